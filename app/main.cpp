@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "app/CommandLine.h"
-#include "db/Backup.h"
-#include "db/Connection.h"
-#include "db/Error.h"
-#include "db/StatementTrace.h"
+#include "base/Error.h"
+#include "form/frmCorvatel.h"
 #include "importer/AccessImport.h"
-#include "window/ConsoleView.h"
-#include "window/QtWindow.h"
-#include "window/frmCorvatel.h"
+#include "sql/Backup.h"
+#include "sql/Connection.h"
+#include "sql/StatementTrace.h"
+#include "ui/ConsoleView.h"
+#include "ui/QtWindow.h"
 
 #ifndef VELTHORN_VERSION
 #define VELTHORN_VERSION "1.0.0"
@@ -47,6 +47,11 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velthorn"));
     QtWindow window;
+    // Closing the window ends the program at once: the statements traced so far are kept.
+    window.SetEndProgram([] {
+        sql::StatementTrace::Flush();
+        std::_Exit(0);
+    });
     frmCorvatel form(window);
     window.SetForm(&form);
     form.Form_Load();
@@ -75,7 +80,7 @@ void Import(const app::Options& options) {
 }
 
 void Restore(const app::Options& options) {
-    db::RestoreBackup(options.restore, options.data);
+    sql::RestoreBackup(options.restore, options.data);
     Print(stdout, QStringLiteral("%1 restored from %2\n").arg(options.data, options.restore));
 }
 
@@ -85,16 +90,16 @@ int RunHeadless(int argc, char** argv, const app::Options& options) {
     // A preview holds everything each connection does in one transaction, undone at the end.
     struct Preview {
         explicit Preview(bool on) : on(on) {
-            if (on) db::Connection::BeginPreview();
+            if (on) sql::Connection::BeginPreview();
         }
         ~Preview() {
-            if (on) db::Connection::EndPreview();
+            if (on) sql::Connection::EndPreview();
         }
         bool on;
     } preview(options.preview);
     if (!options.trace.isEmpty()) {
         try {
-            db::StatementTrace::SetFile(options.trace);
+            sql::StatementTrace::SetFile(options.trace);
         } catch (const VelthornError& error) {
             Print(stderr, error.message() + "\n");
             return app::kExitUsage;
@@ -109,7 +114,7 @@ int RunHeadless(int argc, char** argv, const app::Options& options) {
     const RunEnd end = form->lastRunEnd();
     // The connections go before the preview ends, so that all of it is undone together.
     form.reset();
-    db::StatementTrace::Flush();
+    sql::StatementTrace::Flush();
     switch (end) {
         case RunEnd::Finished:
             view.PrintReport();

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "schema/Currency.h"
 #include "schema/Versions.h"
 #include "support/TestSupport.h"

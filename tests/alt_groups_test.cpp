@@ -74,7 +74,7 @@ TEST_F(AltGroupsTest, NoBrandNoQuery) {
 TEST_F(AltGroupsTest, MissingTablesMeanNoGroupAndNoFactories) {
     Exec(workspace.product(), "DROP TABLE Fac");
     EXPECT_EQ(fixture->form.OpenFactoryLinks(5, 10), 0);
-    EXPECT_EQ(fixture->form.rsData->State(), db::adStateClosed);
+    EXPECT_EQ(fixture->form.rsData->State(), sql::adStateClosed);
     Copy(10, 20, 0);
     EXPECT_EQ(Groups(), QStringList({"10|20", "20|10"}));
 }

@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "db/Connection.h"
-#include "db/ConnectionKinds.h"
-#include "db/Error.h"
-#include "db/Recordset.h"
+#include "base/Error.h"
 #include "schema/Versions.h"
+#include "sql/Connection.h"
+#include "sql/ConnectionKinds.h"
+#include "sql/Recordset.h"
 #include "support/TestSupport.h"
 
 using namespace velthorn;
@@ -96,19 +96,19 @@ TEST(ConnectionKinds, ProductDatabaseStringsAndSettingsInOrder) {
 }
 
 TEST(ConnectionKinds, StringsAreBuiltExactly) {
-    EXPECT_EQ(db::SqlServerConnectionString("srv", "sa", "p;w", "db"),
+    EXPECT_EQ(sql::SqlServerConnectionString("srv", "sa", "p;w", "db"),
               "driver={SQL Server};server=srv;uid=sa;pwd=p;w;database=db;");
-    EXPECT_EQ(db::SqlOleDbConnectionString("srv", "db", "sa", "pw"),
+    EXPECT_EQ(sql::SqlOleDbConnectionString("srv", "db", "sa", "pw"),
               "Provider=sqloledb;Data Source=srv;Initial Catalog=db;User Id=sa;Password=pw;");
-    EXPECT_EQ(db::PriceListConnectionString(" /x/PriceList_DAIHATSU.mdb ", true),
+    EXPECT_EQ(sql::PriceListConnectionString(" /x/PriceList_DAIHATSU.mdb ", true),
               "driver={Microsoft Access Driver (*.mdb, *.accdb)};dbq=/x/PriceList_DAIHATSU.mdb;"
               "UID=admin;PWD=PLW528");
-    EXPECT_EQ(db::AccessConnectionString("/x/S.mdb", false, "TQV863475"),
+    EXPECT_EQ(sql::AccessConnectionString("/x/S.mdb", false, "TQV863475"),
               "driver={Microsoft Access Driver (*.mdb)};dbq=/x/S.mdb;UID=admin;PWD=TQV863475");
-    EXPECT_TRUE(db::EndsInAccdb(" G:\\DataSarnovik\\Sarnovik.accdb "));
-    EXPECT_FALSE(db::EndsInAccdb("Sarnovik.ACCDB"));
-    EXPECT_FALSE(db::EndsInAccdb(""));
-    EXPECT_EQ(db::MaskPasswords("a=1;PWD=x;Password=y;pwd=;"),
+    EXPECT_TRUE(sql::EndsInAccdb(" G:\\DataSarnovik\\Sarnovik.accdb "));
+    EXPECT_FALSE(sql::EndsInAccdb("Sarnovik.ACCDB"));
+    EXPECT_FALSE(sql::EndsInAccdb(""));
+    EXPECT_EQ(sql::MaskPasswords("a=1;PWD=x;Password=y;pwd=;"),
               "a=1;PWD=********;Password=********;pwd=********;");
 }
 
@@ -139,14 +139,14 @@ TEST(PasswordRetry, SecondPasswordOpensSilently) {
     { demo::ProductWriter product(workspace.product(), "V.31"); }
     FormFixture fixture(workspace);
     QStringList tried;
-    db::Connection::SetOpenHook([&tried](const db::Connection&, const QString& string) {
+    sql::Connection::SetOpenHook([&tried](const sql::Connection&, const QString& string) {
         tried << string.section("PWD=", 1);
         if (string.contains("PWD=KXR584762")) throw VelthornError("not a valid password");
     });
     fixture.form.OpenDataConnection();
-    db::Connection::SetOpenHook(nullptr);
+    sql::Connection::SetOpenHook(nullptr);
     EXPECT_EQ(tried, QStringList({"KXR584762", "TQV863475"}));
-    EXPECT_EQ(fixture.form.cnData->State(), db::adStateOpen);
+    EXPECT_EQ(fixture.form.cnData->State(), sql::adStateOpen);
     EXPECT_TRUE(fixture.view.messages.empty());
 }
 
@@ -155,12 +155,12 @@ TEST(PasswordRetry, BothRefusedReachesTheCaller) {
     { demo::ProductWriter product(workspace.product(), "V.31"); }
     FormFixture fixture(workspace);
     int attempts = 0;
-    db::Connection::SetOpenHook([&attempts](const db::Connection&, const QString&) {
+    sql::Connection::SetOpenHook([&attempts](const sql::Connection&, const QString&) {
         ++attempts;
         throw VelthornError("not a valid password");
     });
     EXPECT_THROW(fixture.form.OpenDataConnection(), VelthornError);
-    db::Connection::SetOpenHook(nullptr);
+    sql::Connection::SetOpenHook(nullptr);
     EXPECT_EQ(attempts, 2);
 }
 
@@ -176,11 +176,11 @@ TEST(OpenTarget, FilesAreReachedByWhatTheyAre) {
         file.write("just some text, not a database\n");
     }
     const auto target = [](const QString& path) {
-        return db::ResolveTarget(db::AccessConnectionString(path, false, "x"));
+        return sql::ResolveTarget(sql::AccessConnectionString(path, false, "x"));
     };
-    EXPECT_EQ(target(workspace.product()).backend, db::Backend::Sqlite);
-    EXPECT_EQ(target(mdb).backend, db::Backend::Odbc);
-    EXPECT_TRUE(db::IsAccessFile(mdb));
+    EXPECT_EQ(target(workspace.product()).backend, sql::Backend::Sqlite);
+    EXPECT_EQ(target(mdb).backend, sql::Backend::Odbc);
+    EXPECT_TRUE(sql::IsAccessFile(mdb));
     try {
         target(text);
         FAIL() << "a text file opened";
@@ -189,9 +189,9 @@ TEST(OpenTarget, FilesAreReachedByWhatTheyAre) {
             << error.message().toStdString();
     }
     EXPECT_THROW(target(workspace.Path("missing.mdb")), VelthornError);
-    const db::OpenTarget oleDb =
-        db::ResolveTarget(db::SqlOleDbConnectionString("srv", "db", "sa", "pw"));
-    EXPECT_EQ(oleDb.backend, db::Backend::Odbc);
+    const sql::OpenTarget oleDb =
+        sql::ResolveTarget(sql::SqlOleDbConnectionString("srv", "db", "sa", "pw"));
+    EXPECT_EQ(oleDb.backend, sql::Backend::Odbc);
     EXPECT_EQ(oleDb.target, "driver={SQL Server};server=srv;uid=sa;pwd=pw;database=db;");
     EXPECT_EQ(oleDb.dialect, schema::Dialect::SqlServer);
 }
@@ -201,9 +201,9 @@ TEST(OpenTarget, AccessFileWithoutAnAccessDriverSaysSo) {
     const QString mdb = workspace.Path("nwind.mdb");
     ASSERT_TRUE(QFile::copy(VELTHORN_FIXTURES_DIR "/nwind.mdb", mdb));
     QFile::setPermissions(mdb, QFile::ReadOwner | QFile::WriteOwner);
-    db::Connection connection("cnData");
+    sql::Connection connection("cnData");
     try {
-        connection.Open(db::AccessConnectionString(mdb, false, "x"));
+        connection.Open(sql::AccessConnectionString(mdb, false, "x"));
         FAIL() << "opened without an Access driver";
     } catch (const VelthornError& error) {
         EXPECT_TRUE(error.message().contains("Access ODBC driver"))
@@ -290,8 +290,8 @@ TEST(BrandLookup, IdentifierOutOfRangeIsAnError) {
 TEST(Transactions, ARolledBackRowLeavesEarlierRowsCommitted) {
     Workspace workspace;
     { demo::ProductWriter product(workspace.product(), "V.31"); }
-    db::Connection connection("cnData");
-    connection.Open(db::AccessConnectionString(workspace.product(), false, "x"));
+    sql::Connection connection("cnData");
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
     connection.Execute("Insert Into Fac Values( 1, 'outside any row' )");
     connection.BeginTrans();
     connection.Execute("Insert Into Fac Values( 2, 'first row' )");
@@ -314,8 +314,8 @@ TEST(Transactions, ARolledBackRowLeavesEarlierRowsCommitted) {
 TEST(Transactions, ClosingUndoesAnUnfinishedRowAndKeepsTheRest) {
     Workspace workspace;
     { demo::ProductWriter product(workspace.product(), "V.31"); }
-    db::Connection connection("cnData");
-    connection.Open(db::AccessConnectionString(workspace.product(), false, "x"));
+    sql::Connection connection("cnData");
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
     connection.BeginTrans();
     connection.Execute("Insert Into Fac Values( 1, 'done' )");
     connection.CommitTrans();
@@ -328,8 +328,8 @@ TEST(Transactions, ClosingUndoesAnUnfinishedRowAndKeepsTheRest) {
 TEST(Connection, OpenTwiceAndStringWhileOpenAreRefused) {
     Workspace workspace;
     { demo::ProductWriter product(workspace.product(), "V.31"); }
-    db::Connection connection("cnData");
-    connection.Open(db::AccessConnectionString(workspace.product(), false, "x"));
+    sql::Connection connection("cnData");
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
     EXPECT_THROW(connection.setConnectionString("x"), VelthornError);
     EXPECT_THROW(connection.Open(), VelthornError);
     connection.Close();
@@ -344,9 +344,9 @@ TEST(Recordset, FieldsConvertExactlyOrRaise) {
     Exec(workspace.product(),
          "INSERT INTO T VALUES ('  padded  ', 123.4567, 32767), (NULL, NULL, 32768), "
          "('x', 'abc', 2147483648)");
-    db::Connection connection("cnData");
-    connection.Open(db::AccessConnectionString(workspace.product(), false, "x"));
-    db::Recordset rows;
+    sql::Connection connection("cnData");
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    sql::Recordset rows;
     rows.Open("Select Txt, Amt, Num From T", connection);
     EXPECT_EQ(rows.RecordCount(), 3);
     EXPECT_EQ(rows.Field("Txt").text(), "padded");

@@ -74,7 +74,7 @@ TEST_F(NextIDTest, MissingTableGivesZeroWithoutAnError) {
     Exec(workspace.product(), "DROP TABLE OldID");
     fixture->form.cnData->BeginTrans();
     EXPECT_EQ(fixture->form.NextID("Pta5"), 0);
-    EXPECT_EQ(fixture->form.rsData->State(), db::adStateClosed);
+    EXPECT_EQ(fixture->form.rsData->State(), sql::adStateClosed);
     fixture->form.cnData->RollbackTrans();
 }
 

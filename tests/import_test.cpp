@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "importer/AccessImport.h"
 #include "support/TestSupport.h"
 

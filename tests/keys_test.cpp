@@ -9,7 +9,7 @@
 #include <ostream>
 #include <vector>
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "keys/BrandRules.h"
 #include "keys/FindNumbers.h"
 #include "keys/mduDate.h"

@@ -1,7 +1,7 @@
 // The price check against the list, the second pass it feeds, and the change report.
 #include <gtest/gtest.h>
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "schema/Currency.h"
 #include "support/TestSupport.h"
 

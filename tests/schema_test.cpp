@@ -12,8 +12,7 @@
 #include <ostream>
 #include <vector>
 
-#include "db/Error.h"
-#include "db/SqlShape.h"
+#include "base/Error.h"
 #include "schema/Currency.h"
 #include "schema/Layouts.h"
 #include "schema/PartRows.h"
@@ -22,6 +21,7 @@
 #include "schema/SqlValues.h"
 #include "schema/TableDefs.h"
 #include "schema/Versions.h"
+#include "sql/SqlShape.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -1079,7 +1079,7 @@ TEST(PriceListStatements, ChunksAndTheSecondPassTable) {
 
 QStringList ValuesOf(const QString& sql) {
     QStringList values;
-    for (const QVariant& value : velthorn::db::ShapeOf(sql).values)
+    for (const QVariant& value : velthorn::sql::ShapeOf(sql).values)
         values << value.toString();
     return values;
 }
@@ -1200,7 +1200,7 @@ TEST(SqlShape, LiteralsBecomeParametersAndNamesStay) {
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.sql);
-        const velthorn::db::SqlShape shape = velthorn::db::ShapeOf(U(c.sql));
+        const velthorn::sql::SqlShape shape = velthorn::sql::ShapeOf(U(c.sql));
         EXPECT_EQ(shape.text, U(c.shape));
         ASSERT_EQ(shape.values.size(), static_cast<qsizetype>(c.values.size()));
         for (size_t i = 0; i < c.values.size(); ++i) {

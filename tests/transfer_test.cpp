@@ -2,7 +2,7 @@
 // and what the progress line shows.
 #include <gtest/gtest.h>
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "schema/Currency.h"
 #include "support/TestSupport.h"
 

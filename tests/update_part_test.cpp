@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "keys/FindNumbers.h"
 #include "schema/Currency.h"
 #include "support/TestSupport.h"

@@ -3,8 +3,8 @@
 
 #include <QFile>
 
+#include "form/Texts.h"
 #include "support/TestSupport.h"
-#include "window/Texts.h"
 
 using namespace velthorn;
 using namespace velthorn::test;
@@ -101,8 +101,8 @@ TEST_F(UpdateRunTest, RejectedVersionClosesBothSoASecondRunWorks) {
         QStringLiteral("กำหนด Vertion ของฐานข้อมูลผิด  ให้ติดต่อผู้ติดตั้งระบบ  หรือ  ผู้จำหน่าย Dovrantel"));
     EXPECT_EQ(OnlyMessage().icon, vbQuestion);
     EXPECT_EQ(fixture.form.lastRunEnd(), RunEnd::VersionRejected);
-    EXPECT_EQ(fixture.form.cnData->State(), db::adStateClosed);
-    EXPECT_EQ(fixture.form.cnPriceList->State(), db::adStateClosed);
+    EXPECT_EQ(fixture.form.cnData->State(), sql::adStateClosed);
+    EXPECT_EQ(fixture.form.cnPriceList->State(), sql::adStateClosed);
     ExpectRestored();
     Exec(workspace.product(), "UPDATE System SET Ver = 'P.64 (Bar)'");
     fixture.view.messages.clear();
@@ -116,8 +116,8 @@ TEST_F(UpdateRunTest, UnknownBrandStopsBeforeAnyTableIsTouched) {
     Click();
     EXPECT_EQ(OnlyMessage().text, QStringLiteral("ไม่สามารถหา Files DAIHATSU ไม่สามารถบันทึกได้"));
     EXPECT_EQ(OnlyMessage().icon, vbQuestion);
-    EXPECT_EQ(fixture.form.cnData->State(), db::adStateClosed);
-    EXPECT_EQ(fixture.form.cnPriceList->State(), db::adStateClosed);
+    EXPECT_EQ(fixture.form.cnData->State(), sql::adStateClosed);
+    EXPECT_EQ(fixture.form.cnPriceList->State(), sql::adStateClosed);
     ExpectRestored();
     for (const QString& statement : recorder.statements) {
         EXPECT_TRUE(statement.contains(": Select ")) << statement.toStdString();
@@ -135,7 +135,7 @@ TEST_F(UpdateRunTest, FailureShowsItsMessageWithTheReasonAndKeepsTheWindowBusy) 
     EXPECT_EQ(fixture.form.lastRunEnd(), RunEnd::Failed);
     EXPECT_EQ(fixture.view.MousePointer(), vbArrowHourglass);
     EXPECT_FALSE(fixture.view.Enabled(Control::cmdUpDate));
-    EXPECT_EQ(fixture.form.rsList->State(), db::adStateClosed);
+    EXPECT_EQ(fixture.form.rsList->State(), sql::adStateClosed);
     // The first row failed and was rolled back whole; nothing of it is in the database.
     EXPECT_EQ(Rows(workspace.product(), "SELECT Price, Sale FROM Pta5 WHERE PartID = 1"),
               QStringList({"100|90"}));
@@ -161,8 +161,8 @@ TEST_F(UpdateRunTest, WholeRunWithChangedNewAndDuplicatedRows) {
     EXPECT_EQ(OnlyMessage().icon, vbOKOnly);
     EXPECT_EQ(fixture.form.lastRunEnd(), RunEnd::Finished);
     ExpectRestored();
-    EXPECT_EQ(fixture.form.cnData->State(), db::adStateClosed);
-    EXPECT_EQ(fixture.form.cnPriceList->State(), db::adStateClosed);
+    EXPECT_EQ(fixture.form.cnData->State(), sql::adStateClosed);
+    EXPECT_EQ(fixture.form.cnPriceList->State(), sql::adStateClosed);
     // The twin number and the sale price 0 went through the second pass.
     EXPECT_EQ(Rows(workspace.priceList(), "SELECT Kind, PartNO, Price, Sale FROM PriceListAll"),
               QStringList({"A|10 01|120|120", "A|10-03|50|0"}));
@@ -239,7 +239,7 @@ TEST_F(UpdateRunTest, FileIsSwitchedToWriteAheadLoggingOnlyWhenTheRunWrites) {
 TEST_F(UpdateRunTest, ClosingTheWindowKeepsCompletedRowsAndUndoesACutOffOne) {
     Databases();
     fixture.Open();
-    db::Connection& data = *fixture.form.cnData;
+    sql::Connection& data = *fixture.form.cnData;
     data.BeginTrans();
     data.Execute("Update Pta5 Set Price = 111 Where PartID = 1");
     data.CommitTrans();

@@ -15,9 +15,9 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "form/Texts.h"
 #include "support/TestSupport.h"
-#include "window/QtWindow.h"
-#include "window/Texts.h"
+#include "ui/QtWindow.h"
 
 using namespace velthorn;
 using namespace velthorn::test;

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "demo/DemoData.h"
 #include "schema/Versions.h"
 

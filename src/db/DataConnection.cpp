@@ -1,9 +1,9 @@
 // The product-database connection: Access file with its password retry, or SQL Server by either
 // connection kind, and its renewal.
-#include "db/ConnectionKinds.h"
-#include "db/Error.h"
-#include "keys/Text.h"
-#include "window/frmCorvatel.h"
+#include "base/Error.h"
+#include "base/Text.h"
+#include "form/frmCorvatel.h"
+#include "sql/ConnectionKinds.h"
 
 namespace velthorn {
 
@@ -17,38 +17,38 @@ void frmCorvatel::OpenDataConnection() {
     const QString uid = view_.Text(Control::txtuid);
     const QString pwd = view_.Text(Control::txtpwd);
     if (view_.Value(Control::chkComType) == 1) {
-        cnData->setConnectionString(db::SqlServerConnectionString(server, uid, pwd, database));
-        cnData->setCommandTimeout(db::kServerCommandTimeout);
-        cnData->setCursorLocation(db::adUseServer);
+        cnData->setConnectionString(sql::SqlServerConnectionString(server, uid, pwd, database));
+        cnData->setCommandTimeout(sql::kServerCommandTimeout);
+        cnData->setCursorLocation(sql::adUseServer);
         cnData->Open(QString(), QString(), QString(), -1);
     } else {
-        cnData->setCommandTimeout(db::kServerCommandTimeout);
-        cnData->setCursorLocation(db::adUseClient);
-        cnData->Open(db::SqlOleDbConnectionString(server, database, uid, pwd), QString(), QString(),
-                     -1);
+        cnData->setCommandTimeout(sql::kServerCommandTimeout);
+        cnData->setCursorLocation(sql::adUseClient);
+        cnData->Open(sql::SqlOleDbConnectionString(server, database, uid, pwd), QString(),
+                     QString(), -1);
     }
 }
 
 void frmCorvatel::OpenAccessConnection() {
     const auto attempt = [this](const QString& password) {
-        const QString path = keys::TrimBlanks(view_.Text(Control::txtDataSarnovik));
-        const bool accdb = db::EndsInAccdb(path);
-        cnData->setConnectionString(db::AccessConnectionString(path, accdb, password));
-        cnData->setCommandTimeout(db::kFileCommandTimeout);
-        cnData->setCursorLocation(db::adUseServer);
+        const QString path = TrimBlanks(view_.Text(Control::txtDataSarnovik));
+        const bool accdb = sql::EndsInAccdb(path);
+        cnData->setConnectionString(sql::AccessConnectionString(path, accdb, password));
+        cnData->setCommandTimeout(sql::kFileCommandTimeout);
+        cnData->setCursorLocation(sql::adUseServer);
         cnData->Open(QString(), QString(), QString(), -1);
     };
     try {
-        attempt(db::kDataPasswordFirst);
+        attempt(sql::kDataPasswordFirst);
     } catch (const VelthornError&) {
         // Any failure of the first attempt: once more with the second password. A failure of
         // that one goes to the caller.
-        attempt(db::kDataPasswordSecond);
+        attempt(sql::kDataPasswordSecond);
     }
 }
 
 void frmCorvatel::RenewDataConnection() {
-    if (cnData->State() == db::adStateOpen) {
+    if (cnData->State() == sql::adStateOpen) {
         cnData->Close();
         cnData.Release();
     }

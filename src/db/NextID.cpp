@@ -1,15 +1,15 @@
 // Identifier allocation: the smallest released identifier of the series, else the counter's next.
-#include "db/Error.h"
+#include "base/Error.h"
+#include "form/frmCorvatel.h"
 #include "schema/ProductStatements.h"
-#include "window/frmCorvatel.h"
 
 namespace velthorn {
 
 int32_t frmCorvatel::NextID(const QString& name) {
-    namespace sql = schema::product;
+    namespace product = schema::product;
     nextIdFailure_.clear();
     try {
-        strSQL = sql::SelectOldID(name);
+        strSQL = product::SelectOldID(name);
         OpenSql(*rsData, *cnData);
         // Released identifiers come smallest first; one that is not a valid identifier (0 or
         // less) is passed over, it could only make a part row no one can refer to.
@@ -18,7 +18,7 @@ int32_t frmCorvatel::NextID(const QString& name) {
             if (released > 0) {
                 rsData->Close();
                 // Every copy of it leaves the pool, so that it is handed out once.
-                strSQL = sql::DeleteOldID(name, released);
+                strSQL = product::DeleteOldID(name, released);
                 ExecuteSql(*cnData);
                 return released;
             }
@@ -26,11 +26,11 @@ int32_t frmCorvatel::NextID(const QString& name) {
         }
         rsData->Close();
 
-        strSQL = sql::SelectLastID(name);
+        strSQL = product::SelectLastID(name);
         OpenSql(*rsData, *cnData);
         if (rsData->isEOF()) {
             rsData->Close();
-            strSQL = sql::InsertLastID(name, 1);
+            strSQL = product::InsertLastID(name, 1);
             ExecuteSql(*cnData);
             return 1;
         }
@@ -44,7 +44,7 @@ int32_t frmCorvatel::NextID(const QString& name) {
                     .arg(last));
         }
         const int32_t next = last + 1;
-        strSQL = sql::UpdateLastID(name, next, last);
+        strSQL = product::UpdateLastID(name, next, last);
         qint64 changed = 0;
         ExecuteSql(*cnData, &changed);
         if (changed != 1) {
@@ -55,7 +55,7 @@ int32_t frmCorvatel::NextID(const QString& name) {
     } catch (const VelthornError& error) {
         nextIdFailure_ = error.message();
         try {
-            if (rsData->State() == db::adStateOpen) rsData->Close();
+            if (rsData->State() == sql::adStateOpen) rsData->Close();
         } catch (...) {
         }
         return 0;

@@ -1,7 +1,7 @@
 // The product database's schema version and the bound brand's identifier.
+#include "form/frmCorvatel.h"
 #include "schema/ProductStatements.h"
 #include "schema/Versions.h"
-#include "window/frmCorvatel.h"
 
 namespace velthorn {
 

@@ -12,7 +12,7 @@ extern "C" {
 #include <mdbtools.h>
 }
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "schema/Currency.h"
 
 namespace velthorn::importer {

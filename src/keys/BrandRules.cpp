@@ -1,7 +1,7 @@
 #include "keys/BrandRules.h"
 
+#include "base/Text.h"
 #include "keys/FindNumbers.h"
-#include "keys/Text.h"
 #include "schema/Versions.h"
 
 namespace velthorn::keys {

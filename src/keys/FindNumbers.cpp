@@ -1,7 +1,7 @@
 #include "keys/FindNumbers.h"
 
-#include "db/Error.h"
-#include "keys/Text.h"
+#include "base/Error.h"
+#include "base/Text.h"
 
 namespace velthorn::keys {
 

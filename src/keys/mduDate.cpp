@@ -1,6 +1,6 @@
 #include "keys/mduDate.h"
 
-#include "db/Error.h"
+#include "base/Error.h"
 #include "keys/mduValue.h"
 
 namespace velthorn::mduDate {

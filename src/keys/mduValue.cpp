@@ -4,7 +4,7 @@
 #include <cfenv>
 #include <cmath>
 
-#include "db/Error.h"
+#include "base/Error.h"
 
 namespace velthorn::mduValue {
 

@@ -1,17 +1,17 @@
 // Adding the staged parts: one transaction per staged row, with the record layout of the schema
 // version. The sixteen AddNewPart... entry points hand their layout to one routine.
-#include "db/Error.h"
+#include "base/Error.h"
+#include "base/Text.h"
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
 #include "keys/BrandRules.h"
 #include "keys/FindNumbers.h"
-#include "keys/Text.h"
 #include "keys/mduDate.h"
 #include "merge/ListRows.h"
 #include "schema/PartRows.h"
 #include "schema/ProductStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
-#include "window/Texts.h"
-#include "window/frmCorvatel.h"
 
 namespace velthorn {
 
@@ -67,7 +67,7 @@ int frmCorvatel::AddNewPartP64(int16_t n) {
 }
 
 int frmCorvatel::AddNewPart(int16_t n) {
-    namespace sql = schema::product;
+    namespace product = schema::product;
     const schema::VersionInfo* version = schema::FindVersion(strVersion);
     if (version) {
         switch (version->layout) {
@@ -122,11 +122,11 @@ int frmCorvatel::AddNewPart(int16_t n) {
         }
     }
     // Placeholder repair: no group row for part 0, exactly one alternate-price row 0.
-    strSQL = sql::DeleteGroupRows(lngBrandID, 0);
+    strSQL = product::DeleteGroupRows(lngBrandID, 0);
     ExecuteSql(*cnData);
-    strSQL = sql::DeleteAltPlaceholder(lngBrandID);
+    strSQL = product::DeleteAltPlaceholder(lngBrandID);
     ExecuteSql(*cnData);
-    strSQL = sql::InsertAltPlaceholder(lngBrandID, version && version->altSale());
+    strSQL = product::InsertAltPlaceholder(lngBrandID, version && version->altSale());
     ExecuteSql(*cnData);
     return 0;
 }
@@ -139,7 +139,7 @@ struct Staged : schema::pricelist::ListRow {
     QString storedKind, storedPartNO;
 };
 
-Staged ReadStaged(const db::Recordset& rows) {
+Staged ReadStaged(const sql::Recordset& rows) {
     Staged staged;
     static_cast<schema::pricelist::ListRow&>(staged) =
         merge::ReadListRow(rows, merge::ListColumns::Transfer, QStringLiteral("PriceList"));
@@ -155,7 +155,7 @@ QString FullNumber(const QString& kind, const QString& number) {
 }  // namespace
 
 int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
-    namespace sql = schema::product;
+    namespace product = schema::product;
     const schema::LayoutInfo& info = schema::GetLayout(layout);
     const int32_t b = lngBrandID;
 
@@ -164,7 +164,7 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         layout == Layout::V46 ? mduDate::DateTextToLong(mduDate::ThaiDateText(today())) : 0;
 
     int32_t counter = 0;
-    strSQL = sql::SelectStagedNumbers(b);
+    strSQL = product::SelectStagedNumbers(b);
     OpenSql(*rsList, *cnData);
     const int32_t total = rsList->RecordCount();
     rsList->Close();
@@ -174,7 +174,7 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
     for (;;) {
         // Staged rows are consumed one per transaction: the first row of the query, again and
         // again, until the brand has none left.
-        strSQL = sql::SelectStagedRows(b);
+        strSQL = product::SelectStagedRows(b);
         OpenSql(*rsList, *cnData);
         if (rsList->isEOF()) {
             rsList->Close();
@@ -187,8 +187,8 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         values.eName = row.eName;
         values.tName = row.tName.isEmpty() ? row.eName : row.tName;
         if (info.findTexts) {
-            values.eFind = keys::TrimBlanks(row.eName + QStringLiteral("  ") + row.model);
-            values.tFind = keys::TrimBlanks(values.tName + QStringLiteral("  ") + row.model);
+            values.eFind = TrimBlanks(row.eName + QStringLiteral("  ") + row.model);
+            values.tFind = TrimBlanks(values.tName + QStringLiteral("  ") + row.model);
         } else {
             values.tKey = keys::MakeThaiFind(values.tName);
         }
@@ -212,12 +212,12 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         // Finds the slot's part, or inserts it: the part row and its alternate-price row.
         const auto resolve = [&](schema::SlotRole role, const QString& kind,
                                  const QString& number) -> int32_t {
-            sql::PartKey key{kind, false, number};
+            product::PartKey key{kind, false, number};
             if (info.searchByFindNumber) {
                 key = {role == schema::SlotRole::Own ? kind : QString(), true,
                        keys::MakeFindNO(number)};
             }
-            strSQL = sql::SelectPartID(b, key);
+            strSQL = product::SelectPartID(b, key);
             OpenSql(*rsData, *cnData);
             if (!rsData->isEOF()) {
                 const int32_t found = rsData->Field(QStringLiteral("PartID")).int32();
@@ -240,11 +240,12 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
             values.find = info.compactFind ? keys::MakeFindNO(number)
                                            : keys::MakeBrandFindNO(strBrand, number, strVersion);
             values.full = FullNumber(kind, number);
-            strSQL = sql::InsertPartRow(b, schema::RenderPartRow(info, values, cnData->dialect()));
+            strSQL =
+                product::InsertPartRow(b, schema::RenderPartRow(info, values, cnData->dialect()));
             ExecuteSql(*cnData);
             strSQL = info.altSale
-                         ? sql::InsertAltRowWithSale(b, id, kind, number, row.price, row.sale)
-                         : sql::InsertAltRow(b, id, kind, number, row.price);
+                         ? product::InsertAltRowWithSale(b, id, kind, number, row.price, row.sale)
+                         : product::InsertAltRow(b, id, kind, number, row.price);
             ExecuteSql(*cnData);
             ++(role == schema::SlotRole::Own           ? summary_.insertedOwn
                : role == schema::SlotRole::Replacement ? summary_.insertedReplacement
@@ -265,17 +266,17 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         if (replacement != 0 || alternate != 0) {
             CopyAltAndFactory(own, replacement, alternate);
         } else {
-            strSQL = sql::InsertGroupRow(b, own, 0);
+            strSQL = product::InsertGroupRow(b, own, 0);
             ExecuteSql(*cnData);
         }
 
-        strSQL = sql::DeleteStagedRow(b, row.kind, row.partNO);
+        strSQL = product::DeleteStagedRow(b, row.kind, row.partNO);
         qint64 removed = 0;
         ExecuteSql(*cnData, &removed);
         if (removed == 0) {
             // Written by other software with blanks around its number: removed as stored, so
             // that the loop never takes the same row again.
-            strSQL = sql::DeleteStagedRow(b, row.storedKind, row.storedPartNO);
+            strSQL = product::DeleteStagedRow(b, row.storedKind, row.storedPartNO);
             ExecuteSql(*cnData, &removed);
             if (removed == 0) {
                 throw VelthornError(

@@ -1,18 +1,18 @@
 // Alternate-number groups and factory links: rewriting one part's group, and every group of the
 // brand.
-#include "db/Error.h"
+#include "base/Error.h"
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
 #include "schema/ProductStatements.h"
-#include "window/Texts.h"
-#include "window/frmCorvatel.h"
 
 namespace velthorn {
 
 namespace {
 // Opens the record set on the statement and reports whether it has rows; any error counts as
 // none, and the record set is then closed.
-int OpenOrNothing(db::Recordset& recordset, db::Connection& connection, const QString& sql) {
+int OpenOrNothing(sql::Recordset& recordset, sql::Connection& connection, const QString& sql) {
     try {
-        recordset.Open(sql, connection, db::adOpenKeyset, db::adLockOptimistic);
+        recordset.Open(sql, connection, sql::adOpenKeyset, sql::adLockOptimistic);
         if (recordset.isEOF()) {
             recordset.Close();
             return 0;
@@ -20,7 +20,7 @@ int OpenOrNothing(db::Recordset& recordset, db::Connection& connection, const QS
         return 1;
     } catch (const VelthornError&) {
         try {
-            if (recordset.State() == db::adStateOpen) recordset.Close();
+            if (recordset.State() == sql::adStateOpen) recordset.Close();
         } catch (...) {
         }
         return 0;
@@ -62,7 +62,7 @@ void frmCorvatel::ClearDuplicateFacIDs() {
 }
 
 int frmCorvatel::CopyAltAndFactory(int32_t own, int32_t replacement, int32_t alternate) {
-    namespace sql = schema::product;
+    namespace product = schema::product;
     const int32_t b = lngBrandID;
 
     // The members: the part, its replacement and alternate, and the alternates it has.
@@ -100,26 +100,26 @@ int frmCorvatel::CopyAltAndFactory(int32_t own, int32_t replacement, int32_t alt
     for (int32_t i = 0; i < lngAltCount; ++i) {
         const int32_t m = lngAltPartID[static_cast<size_t>(i)];
         if (m <= 0) continue;
-        strSQL = sql::DeleteGroupRows(b, m);
+        strSQL = product::DeleteGroupRows(b, m);
         ExecuteSql(*cnData);
-        strSQL = sql::DeleteFactoryLinks(b, m);
+        strSQL = product::DeleteFactoryLinks(b, m);
         ExecuteSql(*cnData);
         bool inserted = false;
         for (int32_t j = 0; j < lngAltCount; ++j) {
             const int32_t a = lngAltPartID[static_cast<size_t>(j)];
             if (j == i || a <= 0) continue;
-            strSQL = sql::InsertGroupRow(b, m, a);
+            strSQL = product::InsertGroupRow(b, m, a);
             ExecuteSql(*cnData);
             inserted = true;
         }
         if (!inserted) {
-            strSQL = sql::InsertGroupRow(b, m, 0);
+            strSQL = product::InsertGroupRow(b, m, 0);
             ExecuteSql(*cnData);
         }
         for (int32_t k = 0; k < lngFacCount; ++k) {
             const int32_t f = lngFacID[static_cast<size_t>(k)];
             if (f <= 0) continue;
-            strSQL = sql::InsertFactoryLink(b, m, f);
+            strSQL = product::InsertFactoryLink(b, m, f);
             ExecuteSql(*cnData);
         }
     }
@@ -127,21 +127,21 @@ int frmCorvatel::CopyAltAndFactory(int32_t own, int32_t replacement, int32_t alt
 }
 
 void frmCorvatel::RebuildAltGroups() {
-    namespace sql = schema::product;
+    namespace product = schema::product;
     view_.SetText(Control::txtQTY, texts::kRegrouping + strBrand);
     view_.DoEvents();
-    strSQL = sql::ClearWorkList();
+    strSQL = product::ClearWorkList();
     ExecuteSql(*cnData);
-    strSQL = sql::DeleteGroupRows(lngBrandID, 0);
+    strSQL = product::DeleteGroupRows(lngBrandID, 0);
     ExecuteSql(*cnData);
-    strSQL = sql::FillWorkList(lngBrandID);
+    strSQL = product::FillWorkList(lngBrandID);
     ExecuteSql(*cnData);
     // An entry that is not a valid identifier would never leave the work list.
-    strSQL = sql::DeleteInvalidWorkListEntries();
+    strSQL = product::DeleteInvalidWorkListEntries();
     ExecuteSql(*cnData);
 
     for (;;) {
-        strSQL = sql::SelectWorkList();
+        strSQL = product::SelectWorkList();
         OpenSql(*rsList, *cnData);
         if (rsList->isEOF()) {
             rsList->Close();
@@ -171,12 +171,12 @@ void frmCorvatel::RebuildAltGroups() {
         for (int32_t i = 0; i < lngGroupCount; ++i) {
             const int32_t g = lngGroupPartID[static_cast<size_t>(i)];
             if (g <= 0) continue;
-            strSQL = sql::DeleteFromWorkList(g);
+            strSQL = product::DeleteFromWorkList(g);
             ExecuteSql(*cnData);
         }
         if (p <= 0) {
             // Only another program could have put it there since the clean-up above.
-            strSQL = sql::DeleteInvalidWorkListEntries();
+            strSQL = product::DeleteInvalidWorkListEntries();
             ExecuteSql(*cnData);
         }
         cnData->CommitTrans();

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "db/Error.h"
+#include "base/Error.h"
 
 namespace velthorn::merge {
 
 namespace {
-QString Describe(const db::Recordset& rows) {
+QString Describe(const sql::Recordset& rows) {
     try {
-        const db::FieldValue partNO = rows.Field(QStringLiteral("PartNO"));
+        const sql::FieldValue partNO = rows.Field(QStringLiteral("PartNO"));
         if (!partNO.isNull()) return QStringLiteral("part '%1'").arg(partNO.raw().toString());
     } catch (const VelthornError&) {
     }
@@ -17,7 +17,7 @@ QString Describe(const db::Recordset& rows) {
 }
 }  // namespace
 
-schema::pricelist::ListRow ReadListRow(const db::Recordset& rows, ListColumns columns,
+schema::pricelist::ListRow ReadListRow(const sql::Recordset& rows, ListColumns columns,
                                        const QString& table) {
     schema::pricelist::ListRow row;
     try {

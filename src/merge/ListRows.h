@@ -3,8 +3,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "db/Recordset.h"
 #include "schema/PriceListStatements.h"
+#include "sql/Recordset.h"
 
 namespace velthorn::merge {
 
@@ -18,7 +18,7 @@ enum class ListColumns {
 // The current row, texts trimmed and amounts exact. Raises, naming the table and the part, on a
 // null, an amount that is not a number, negative or beyond the currency range, or an empty
 // PartNO: a price list with such a row was not prepared for this tool.
-schema::pricelist::ListRow ReadListRow(const db::Recordset& rows, ListColumns columns,
+schema::pricelist::ListRow ReadListRow(const sql::Recordset& rows, ListColumns columns,
                                        const QString& table);
 
 // The integer part of counter × 100 ÷ total.

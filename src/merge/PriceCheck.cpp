@@ -1,12 +1,12 @@
 // The price check against the list, and the change report of what still differs.
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
 #include "keys/FindNumbers.h"
 #include "merge/ListRows.h"
 #include "schema/PriceListStatements.h"
 #include "schema/ProductStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
-#include "window/Texts.h"
-#include "window/frmCorvatel.h"
 
 namespace velthorn {
 

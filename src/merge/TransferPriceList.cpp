@@ -1,10 +1,10 @@
 // The two transfer passes: every chunk of the price list, then the rows of PriceListAll.
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
 #include "merge/ListRows.h"
 #include "schema/PriceListStatements.h"
 #include "schema/ProductStatements.h"
 #include "schema/TableNames.h"
-#include "window/Texts.h"
-#include "window/frmCorvatel.h"
 
 namespace velthorn {
 

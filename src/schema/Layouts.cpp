@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "db/Error.h"
+#include "base/Error.h"
 
 namespace velthorn::schema {
 

@@ -1,7 +1,7 @@
 #include "schema/Versions.h"
 
-#include "db/Error.h"
-#include "keys/Text.h"
+#include "base/Error.h"
+#include "base/Text.h"
 
 namespace velthorn::schema {
 
@@ -25,7 +25,7 @@ const std::vector<VersionInfo>& SupportedVersions() {
 }
 
 const VersionInfo* FindVersion(const QString& version) {
-    const QString trimmed = keys::TrimBlanks(version);
+    const QString trimmed = TrimBlanks(version);
     for (const VersionInfo& info : SupportedVersions()) {
         if (info.text == trimmed) return &info;
     }

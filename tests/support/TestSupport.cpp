@@ -7,8 +7,8 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "db/StatementTrace.h"
 #include "schema/Currency.h"
+#include "sql/StatementTrace.h"
 
 namespace velthorn::test {
 
@@ -22,7 +22,7 @@ void EnsureApplication() {
 }
 
 StatementRecorder::StatementRecorder(bool withEvents) {
-    db::StatementTrace::SetRecorder(
+    sql::StatementTrace::SetRecorder(
         [this, withEvents](bool isStatement, const QString& connection, const QString& text) {
             if (isStatement) {
                 statements << connection + ": " + text;
@@ -33,7 +33,7 @@ StatementRecorder::StatementRecorder(bool withEvents) {
 }
 
 StatementRecorder::~StatementRecorder() {
-    db::StatementTrace::SetRecorder(nullptr);
+    sql::StatementTrace::SetRecorder(nullptr);
 }
 
 QStringList StatementRecorder::On(const QString& connection) const {
@@ -57,7 +57,7 @@ FormFixture::FormFixture(const Workspace& workspace, const QString& brand) : for
 }
 
 void FormFixture::Open() {
-    form.cnPriceList->Open(db::PriceListConnectionString(view.Text(Control::txtPriceList), false));
+    form.cnPriceList->Open(sql::PriceListConnectionString(view.Text(Control::txtPriceList), false));
     form.OpenDataConnection();
     if (!form.CheckDataVersion()) throw std::runtime_error("version rejected");
     form.GetBrandID();

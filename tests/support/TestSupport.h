@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "demo/DemoData.h"
-#include "window/ModelView.h"
-#include "window/frmCorvatel.h"
+#include "form/ModelView.h"
+#include "form/frmCorvatel.h"
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <atomic>
 
-#include "db/ConnectionKinds.h"
-#include "db/Error.h"
+#include "base/Error.h"
+#include "sql/ConnectionKinds.h"
 
 namespace velthorn::demo {
 
@@ -24,7 +24,7 @@ DatabaseWriter::DatabaseWriter(const WriteTarget& target)
     if (server_) {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
         db_.setDatabaseName(target.odbc);
-        Check(db_.open(), db_.lastError(), "cannot open " + db::MaskPasswords(target.odbc));
+        Check(db_.open(), db_.lastError(), "cannot open " + sql::MaskPasswords(target.odbc));
         return;
     }
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {

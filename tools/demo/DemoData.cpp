@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <random>
 
-#include "db/ConnectionKinds.h"
-#include "db/Error.h"
+#include "base/Error.h"
+#include "base/Text.h"
 #include "keys/BrandRules.h"
 #include "keys/FindNumbers.h"
-#include "keys/Text.h"
 #include "schema/TableDefs.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
+#include "sql/ConnectionKinds.h"
 
 namespace velthorn::demo {
 
@@ -91,8 +91,8 @@ void ProductWriter::AddPart(const PartRecord& part) {
         .Set(one ? "Price1" : "Price", schema::Amount(part.price))
         .Set(one ? "Sale1" : "Sale", schema::Amount(part.sale));
     if (layout.findTexts) {
-        pta_->Set("EFind", keys::TrimBlanks(part.eName + "  " + part.model))
-            .Set("TFind", keys::TrimBlanks(part.tName + "  " + part.model));
+        pta_->Set("EFind", TrimBlanks(part.eName + "  " + part.model))
+            .Set("TFind", TrimBlanks(part.tName + "  " + part.model));
     } else {
         pta_->Set("IndTName", keys::MakeThaiFind(part.tName));
     }
@@ -264,7 +264,7 @@ DemoResult WriteDemo(const DemoOptions& options) {
     DemoResult result;
     result.productPath = options.odbc.isEmpty()
                              ? QDir(options.dir).filePath(QStringLiteral("Sarnovik.db"))
-                             : db::MaskPasswords(options.odbc);
+                             : sql::MaskPasswords(options.odbc);
     result.priceListPath =
         QDir(options.dir).filePath(QStringLiteral("PriceList_%1.db").arg(options.brand));
     const int parts = std::max(0, options.parts);

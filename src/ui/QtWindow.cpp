@@ -1,4 +1,4 @@
-#include "window/QtWindow.h"
+#include "ui/QtWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,9 +17,8 @@
 #include <QTableWidget>
 #include <cstdlib>
 
-#include "db/StatementTrace.h"
-#include "window/Texts.h"
-#include "window/frmCorvatel.h"
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
 
 namespace velthorn {
 
@@ -54,10 +53,8 @@ QtWindow::QtWindow() {
     setObjectName(QStringLiteral("frmCorvatel"));
     setFixedWidth(Px(kClientWidthTwips));
     resize(Px(kClientWidthTwips), Px(10950));
-    endProgram_ = [] {
-        db::StatementTrace::Flush();
-        std::_Exit(0);
-    };
+    // The program ends at once; the application may add what must happen first.
+    endProgram_ = [] { std::_Exit(0); };
 
     const auto place = [this](QWidget* widget, Control control, int left, int top, int width,
                               int height) {

@@ -1,4 +1,4 @@
-#include "db/Connection.h"
+#include "sql/Connection.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -6,12 +6,12 @@
 #include <atomic>
 #include <map>
 
-#include "db/Error.h"
-#include "db/OdbcSettings.h"
-#include "db/SqlShape.h"
-#include "db/StatementTrace.h"
+#include "base/Error.h"
+#include "sql/OdbcSettings.h"
+#include "sql/SqlShape.h"
+#include "sql/StatementTrace.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 struct Connection::Prepared {
     QSqlQuery query;
@@ -475,4 +475,4 @@ void Connection::Settle() {
     if (!levels_.empty() && levels_.back() == Level::Batch) CommitTop();
 }
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -1,4 +1,4 @@
-#include "window/FormView.h"
+#include "form/FormView.h"
 
 namespace velthorn {
 

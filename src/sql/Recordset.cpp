@@ -1,15 +1,15 @@
-#include "db/Recordset.h"
+#include "sql/Recordset.h"
 
 #include <QSqlRecord>
 
-#include "db/Error.h"
-#include "keys/Text.h"
+#include "base/Error.h"
+#include "base/Text.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 QString FieldValue::text() const {
     if (value_.isNull()) throw VelthornError(QStringLiteral("column %1 is null").arg(column_));
-    return keys::TrimBlanks(value_.toString());
+    return TrimBlanks(value_.toString());
 }
 
 schema::Currency FieldValue::currency() const {
@@ -138,4 +138,4 @@ void Recordset::MoveNext() {
     if (rows_.empty()) FetchOne();
 }
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

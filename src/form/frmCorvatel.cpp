@@ -1,10 +1,10 @@
-#include "window/frmCorvatel.h"
+#include "form/frmCorvatel.h"
 
 #include <cmath>
 
-#include "db/Error.h"
+#include "base/Error.h"
+#include "form/Texts.h"
 #include "schema/Versions.h"
-#include "window/Texts.h"
 
 namespace velthorn {
 
@@ -28,9 +28,9 @@ void frmCorvatel::Form_Load() {
 void frmCorvatel::Form_Unload() {
     // The program ends at once, also in the middle of a run. Rows completed before are kept:
     // what the connections still hold of them is committed, a row cut off is undone.
-    for (CreatedOnFirstUse<db::Connection>* connection : {&cnData, &cnPriceList}) {
+    for (CreatedOnFirstUse<sql::Connection>* connection : {&cnData, &cnPriceList}) {
         try {
-            if (connection->IsNothing() || (*connection)->State() != db::adStateOpen) continue;
+            if (connection->IsNothing() || (*connection)->State() != sql::adStateOpen) continue;
             if ((*connection)->InTransaction()) (*connection)->RollbackTrans();
             (*connection)->Settle();
         } catch (...) {
@@ -73,11 +73,11 @@ const schema::VersionInfo& frmCorvatel::Version() const {
     return schema::RequireVersion(strVersion);
 }
 
-void frmCorvatel::OpenSql(db::Recordset& recordset, db::Connection& connection) {
-    recordset.Open(strSQL, connection, db::adOpenKeyset, db::adLockOptimistic);
+void frmCorvatel::OpenSql(sql::Recordset& recordset, sql::Connection& connection) {
+    recordset.Open(strSQL, connection, sql::adOpenKeyset, sql::adLockOptimistic);
 }
 
-void frmCorvatel::WriteAndReadBack(db::Connection& connection, const std::function<void()>& write,
+void frmCorvatel::WriteAndReadBack(sql::Connection& connection, const std::function<void()>& write,
                                    const std::function<QString()>& readBack,
                                    const std::function<QString()>& what) {
     for (int attempt = 1; attempt <= kReadBackAttempts; ++attempt) {
@@ -93,7 +93,7 @@ void frmCorvatel::WriteAndReadBack(db::Connection& connection, const std::functi
                             .arg(kReadBackAttempts));
 }
 
-void frmCorvatel::ExecuteSql(db::Connection& connection, qint64* recordsAffected) {
+void frmCorvatel::ExecuteSql(sql::Connection& connection, qint64* recordsAffected) {
     connection.Execute(strSQL, recordsAffected);
 }
 

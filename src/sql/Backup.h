@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 inline constexpr int kBackupsKept = 5;
 
@@ -23,4 +23,4 @@ QString ProductVersion(const QString& databaseFile);
 // supported version. Raises, changing nothing, otherwise.
 void RestoreBackup(const QString& backupFile, const QString& databaseFile);
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

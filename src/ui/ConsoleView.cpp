@@ -1,12 +1,11 @@
-#include "window/ConsoleView.h"
+#include "ui/ConsoleView.h"
 
 #include <unistd.h>
 #include <QFile>
 #include <QStringList>
 
-#include "db/Error.h"
-#include "db/StatementTrace.h"
-#include "keys/Text.h"
+#include "base/Error.h"
+#include "base/Text.h"
 
 namespace velthorn {
 
@@ -121,14 +120,14 @@ void ConsoleView::PrintReport() const {
     std::vector<int> widths(8, 0);
     for (int row = 0; row <= lines; ++row) {
         for (int col = 1; col <= 7; ++col) {
-            widths[col] = std::max(widths[col], DisplayWidth(keys::TrimBlanks(GridText(row, col))));
+            widths[col] = std::max(widths[col], DisplayWidth(TrimBlanks(GridText(row, col))));
         }
     }
     // Amounts right-aligned, everything else left-aligned.
     for (int row = 0; row <= lines; ++row) {
         QString line;
         for (int col = 1; col <= 7; ++col) {
-            const QString cell = keys::TrimBlanks(GridText(row, col));
+            const QString cell = TrimBlanks(GridText(row, col));
             const QString pad(widths[col] - DisplayWidth(cell), u' ');
             if (col > 1) line += QStringLiteral("  ");
             line += (col >= 6 && row > 0) ? pad + cell : cell + pad;
@@ -160,7 +159,7 @@ void ConsoleView::WriteReportCsv(const QString& path) const {
         QStringList fields;
         for (int col = 1; col <= 7; ++col) {
             const QString cell = GridText(row, col);
-            fields << csvField(row == 0 ? keys::TrimBlanks(cell) : cell);
+            fields << csvField(row == 0 ? TrimBlanks(cell) : cell);
         }
         content += fields.join(u',').toUtf8() + "\n";
     }

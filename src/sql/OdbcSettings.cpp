@@ -1,13 +1,13 @@
-#include "db/OdbcSettings.h"
+#include "sql/OdbcSettings.h"
 
 #include <sql.h>
 #include <sqlext.h>
 #include <QSqlDriver>
 #include <QVariant>
 
-#include "db/Error.h"
+#include "base/Error.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 void SetQueryTimeout(const QSqlDatabase& db, int seconds) {
     const QVariant handle = db.driver()->handle();
@@ -25,4 +25,4 @@ void SetQueryTimeout(const QSqlDatabase& db, int seconds) {
     }
 }
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "window/FormView.h"
+#include "form/FormView.h"
 
 class QLineEdit;
 class QTableWidget;

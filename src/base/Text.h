@@ -1,10 +1,10 @@
 #pragma once
-// Text helpers shared by the keys and the database layer. Only the blank (U+0020) counts as a
+// Text helpers every layer may use. Only the blank (U+0020) counts as a
 // blank: tabs and other white space are part of a value.
 #include <QString>
 #include <string>
 
-namespace velthorn::keys {
+namespace velthorn {
 
 // Leading and trailing blanks removed; nothing else.
 QString TrimBlanks(const QString& text);
@@ -13,4 +13,4 @@ QString TrimBlanks(const QString& text);
 std::u32string ToCodePoints(const QString& text);
 QString FromCodePoints(const std::u32string& text);
 
-}  // namespace velthorn::keys
+}  // namespace velthorn

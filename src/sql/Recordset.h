@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <deque>
 
-#include "db/Connection.h"
 #include "schema/Currency.h"
+#include "sql/Connection.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 inline constexpr int adOpenKeyset = 1;
 inline constexpr int adLockOptimistic = 3;
@@ -67,4 +67,4 @@ class Recordset {
     int64_t consumed_ = 0;                // rows moved past
 };
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

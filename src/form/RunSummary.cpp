@@ -1,8 +1,8 @@
-#include "window/RunSummary.h"
+#include "form/RunSummary.h"
 
 #include <QLocale>
 
-#include "window/Texts.h"
+#include "form/Texts.h"
 
 namespace velthorn {
 

@@ -8,13 +8,13 @@
 #include <functional>
 #include <vector>
 
-#include "db/Connection.h"
-#include "db/Recordset.h"
+#include "form/CreatedOnFirstUse.h"
+#include "form/FormView.h"
+#include "form/RunSummary.h"
 #include "schema/Currency.h"
 #include "schema/Layouts.h"
-#include "window/CreatedOnFirstUse.h"
-#include "window/FormView.h"
-#include "window/RunSummary.h"
+#include "sql/Connection.h"
+#include "sql/Recordset.h"
 
 #ifndef VELTHORN_BRAND
 #define VELTHORN_BRAND "DAIHATSU"
@@ -120,11 +120,11 @@ class frmCorvatel {
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     // --- the window's data model
-    CreatedOnFirstUse<db::Connection> cnPriceList{QStringLiteral("cnPriceList")};
-    CreatedOnFirstUse<db::Connection> cnData{QStringLiteral("cnData")};
-    CreatedOnFirstUse<db::Recordset> rsList;
-    CreatedOnFirstUse<db::Recordset> rsData;
-    CreatedOnFirstUse<db::Recordset> rsCheck;
+    CreatedOnFirstUse<sql::Connection> cnPriceList{QStringLiteral("cnPriceList")};
+    CreatedOnFirstUse<sql::Connection> cnData{QStringLiteral("cnData")};
+    CreatedOnFirstUse<sql::Recordset> rsList;
+    CreatedOnFirstUse<sql::Recordset> rsData;
+    CreatedOnFirstUse<sql::Recordset> rsCheck;
     QString strSQL;
     int32_t lngBrandID = 0;
     QString strBrand;
@@ -149,13 +149,13 @@ class frmCorvatel {
     void ClearDetailLines();
     const schema::VersionInfo& Version() const;
     // Opens strSQL in the record set on the connection.
-    void OpenSql(db::Recordset& recordset, db::Connection& connection);
+    void OpenSql(sql::Recordset& recordset, sql::Connection& connection);
     // Executes strSQL on the connection.
-    void ExecuteSql(db::Connection& connection, qint64* recordsAffected = nullptr);
+    void ExecuteSql(sql::Connection& connection, qint64* recordsAffected = nullptr);
     // Write, then read back: `write` runs, then the statement `readBack` gives is opened in
     // rsCheck on the connection; both are repeated while it finds nothing, at most
     // kReadBackAttempts times, and then the run fails saying that `what` cannot be read back.
-    void WriteAndReadBack(db::Connection& connection, const std::function<void()>& write,
+    void WriteAndReadBack(sql::Connection& connection, const std::function<void()>& write,
                           const std::function<QString()>& readBack,
                           const std::function<QString()>& what);
     // The walk of both checking passes: every row of every chunk, its progress, the lookup of

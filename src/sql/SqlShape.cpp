@@ -1,6 +1,6 @@
-#include "db/SqlShape.h"
+#include "sql/SqlShape.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 namespace {
 bool IsNameChar(QChar c) {
@@ -70,4 +70,4 @@ SqlShape ShapeOf(const QString& sql) {
     return shape;
 }
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 class StatementTrace {
   public:
@@ -27,4 +27,4 @@ class StatementTrace {
     static bool Active();
 };
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -1,17 +1,17 @@
-#include "db/ConnectionKinds.h"
+#include "sql/ConnectionKinds.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "db/Error.h"
-#include "keys/Text.h"
+#include "base/Error.h"
+#include "base/Text.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 bool EndsInAccdb(const QString& path) {
-    return keys::TrimBlanks(path).right(5) == QStringLiteral("accdb");
+    return TrimBlanks(path).right(5) == QStringLiteral("accdb");
 }
 
 namespace {
@@ -22,12 +22,12 @@ QString AccessDriver(bool accdbDriver) {
 }  // namespace
 
 QString PriceListConnectionString(const QString& priceListPath, bool accdbDriver) {
-    return AccessDriver(accdbDriver) + keys::TrimBlanks(priceListPath) +
+    return AccessDriver(accdbDriver) + TrimBlanks(priceListPath) +
            ";UID=admin;PWD=" + kPriceListPassword;
 }
 
 QString AccessConnectionString(const QString& dataPath, bool accdbDriver, const QString& password) {
-    return AccessDriver(accdbDriver) + keys::TrimBlanks(dataPath) + ";UID=admin;PWD=" + password;
+    return AccessDriver(accdbDriver) + TrimBlanks(dataPath) + ";UID=admin;PWD=" + password;
 }
 
 QString SqlServerConnectionString(const QString& server, const QString& uid, const QString& pwd,
@@ -110,4 +110,4 @@ OpenTarget ResolveTarget(const QString& connectionString) {
             sqlServer ? schema::Dialect::SqlServer : schema::Dialect::File};
 }
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "window/ModelView.h"
+#include "form/ModelView.h"
 
 namespace velthorn {
 

@@ -1,4 +1,4 @@
-#include "db/Backup.h"
+#include "sql/Backup.h"
 
 #include <sqlite3.h>
 #include <QDir>
@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "db/ConnectionKinds.h"
-#include "db/Error.h"
+#include "base/Error.h"
 #include "schema/Versions.h"
+#include "sql/ConnectionKinds.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 namespace {
 
@@ -123,4 +123,4 @@ void RestoreBackup(const QString& backupFile, const QString& databaseFile) {
     CopyPages(from.get(), to.get(), QStringLiteral("cannot restore %1").arg(databaseFile));
 }
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 struct SqlShape {
     QString text;
@@ -16,4 +16,4 @@ struct SqlShape {
 // in digits (Pta5, PriceList_3) stay in the shape. Binding gives the same values a literal would.
 SqlShape ShapeOf(const QString& sql);
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVector>
 
-#include "window/FormView.h"
+#include "form/FormView.h"
 
 namespace velthorn {
 

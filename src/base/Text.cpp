@@ -1,6 +1,6 @@
-#include "keys/Text.h"
+#include "base/Text.h"
 
-namespace velthorn::keys {
+namespace velthorn {
 
 QString TrimBlanks(const QString& text) {
     qsizetype begin = 0;
@@ -22,4 +22,4 @@ QString FromCodePoints(const std::u32string& text) {
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace velthorn::keys
+}  // namespace velthorn

@@ -17,10 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "db/ConnectionKinds.h"
 #include "schema/SqlValues.h"
+#include "sql/ConnectionKinds.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 inline constexpr int adStateClosed = 0;
 inline constexpr int adStateOpen = 1;
@@ -127,4 +127,4 @@ class Connection {
     std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
 };
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -4,7 +4,7 @@
 
 #include "schema/SqlValues.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 inline const QString kPriceListPassword = QStringLiteral("PLW528");
 inline const QString kDataPasswordFirst = QStringLiteral("KXR584762");
@@ -43,4 +43,4 @@ OpenTarget ResolveTarget(const QString& connectionString);
 bool IsAccessFile(const QString& path);
 bool IsSqliteFile(const QString& path);
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

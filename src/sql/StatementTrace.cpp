@@ -1,13 +1,13 @@
-#include "db/StatementTrace.h"
+#include "sql/StatementTrace.h"
 
 #include <QFile>
 #include <QTextStream>
 #include <memory>
 
-#include "db/ConnectionKinds.h"
-#include "db/Error.h"
+#include "base/Error.h"
+#include "sql/ConnectionKinds.h"
 
-namespace velthorn::db {
+namespace velthorn::sql {
 
 namespace {
 struct TraceState {
@@ -66,4 +66,4 @@ void StatementTrace::SetRecorder(Recorder recorder) {
     State().recorder = std::move(recorder);
 }
 
-}  // namespace velthorn::db
+}  // namespace velthorn::sql

@@ -1,6 +1,6 @@
-#include "window/ModelView.h"
+#include "form/ModelView.h"
 
-#include "db/Error.h"
+#include "base/Error.h"
 
 namespace velthorn {
 

@@ -2,12 +2,12 @@
 #include <QFileInfo>
 #include <cmath>
 
-#include "db/Backup.h"
-#include "db/ConnectionKinds.h"
-#include "db/Error.h"
-#include "keys/Text.h"
-#include "window/Texts.h"
-#include "window/frmCorvatel.h"
+#include "base/Error.h"
+#include "base/Text.h"
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
+#include "sql/Backup.h"
+#include "sql/ConnectionKinds.h"
 
 namespace velthorn {
 
@@ -29,27 +29,27 @@ void frmCorvatel::cmdUpDate_Click() {
             view_.MsgBox(message, vbExclamation, QString());
             lastRunEnd_ = RunEnd::PathMessage;
         };
-        const QString priceListPath = keys::TrimBlanks(view_.Text(Control::txtPriceList));
+        const QString priceListPath = TrimBlanks(view_.Text(Control::txtPriceList));
         if (priceListPath.isEmpty()) {
             pathMessage(texts::PriceListPathEmpty(strBrand));
         } else if (!FileExists(priceListPath)) {
             pathMessage(texts::PriceListNotFound(strBrand));
         } else if (view_.Value(Control::optAccess) == 1 &&
-                   keys::TrimBlanks(view_.Text(Control::txtDataSarnovik)).isEmpty()) {
+                   TrimBlanks(view_.Text(Control::txtDataSarnovik)).isEmpty()) {
             pathMessage(texts::kDataPathEmpty);
         } else if (view_.Value(Control::optAccess) == 1 &&
-                   !FileExists(keys::TrimBlanks(view_.Text(Control::txtDataSarnovik)))) {
-            pathMessage(db::EndsInAccdb(view_.Text(Control::txtDataSarnovik))
+                   !FileExists(TrimBlanks(view_.Text(Control::txtDataSarnovik)))) {
+            pathMessage(sql::EndsInAccdb(view_.Text(Control::txtDataSarnovik))
                             ? texts::kDataAccdbNotFound
                             : texts::kDataMdbNotFound);
         } else {
             view_.SetText(Control::txtQTY, texts::Staging(strBrand));
             view_.DoEvents();
 
-            const bool accdb = db::EndsInAccdb(view_.Text(Control::txtDataSarnovik));
-            cnPriceList->setConnectionString(db::PriceListConnectionString(priceListPath, accdb));
-            cnPriceList->setCommandTimeout(db::kFileCommandTimeout);
-            cnPriceList->setCursorLocation(db::adUseServer);
+            const bool accdb = sql::EndsInAccdb(view_.Text(Control::txtDataSarnovik));
+            cnPriceList->setConnectionString(sql::PriceListConnectionString(priceListPath, accdb));
+            cnPriceList->setCommandTimeout(sql::kFileCommandTimeout);
+            cnPriceList->setCursorLocation(sql::adUseServer);
             cnPriceList->Open(QString(), QString(), QString(), -1);
 
             OpenDataConnection();
@@ -91,11 +91,11 @@ void frmCorvatel::cmdUpDate_Click() {
 // database is the server's to back up.
 void frmCorvatel::BackUpProductFile() {
     if (preview_ || view_.Value(Control::optAccess) != 1 ||
-        cnData->backend() != db::Backend::Sqlite) {
+        cnData->backend() != sql::Backend::Sqlite) {
         return;
     }
-    summary_.backupFile = db::WriteBackup(keys::TrimBlanks(view_.Text(Control::txtDataSarnovik)),
-                                          QDateTime::currentDateTime());
+    summary_.backupFile = sql::WriteBackup(TrimBlanks(view_.Text(Control::txtDataSarnovik)),
+                                           QDateTime::currentDateTime());
 }
 
 void frmCorvatel::FailurePath(const QString& detail) {
@@ -110,7 +110,7 @@ void frmCorvatel::FailurePath(const QString& detail) {
         }
     };
     ignoringErrors([this] {
-        if (!cnData.IsNothing() && cnData->State() == db::adStateOpen) cnData->RollbackTrans();
+        if (!cnData.IsNothing() && cnData->State() == sql::adStateOpen) cnData->RollbackTrans();
     });
     ignoringErrors([this] {
         if (!cnData.IsNothing()) cnData->Settle();
