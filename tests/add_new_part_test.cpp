@@ -326,7 +326,7 @@ TEST_F(AddNewPartTest, AFailingRowLeavesNoTraceAndStaysStaged) {
          "CREATE TRIGGER refuse BEFORE INSERT ON Pta5 WHEN NEW.PartNO = '3' BEGIN "
          "SELECT RAISE(ABORT, 'no room for part 3'); END");
     EXPECT_THROW(fixture->form.AddNewPart(1), VelthornError);
-    fixture->form.cnData->RollbackTrans();
+    EXPECT_FALSE(fixture->form.cnData->InTransaction());  // the row undid itself
     fixture->form.cnData->Settle();
     EXPECT_EQ(PartRows(), QStringList({"51||1"}));
     EXPECT_EQ(Rows(workspace.product(), "SELECT AltID FROM Alt5 WHERE AltID > 0"),
@@ -347,7 +347,7 @@ TEST_F(AddNewPartTest, NoIdentifierMeansNoRowAndAClearError) {
         EXPECT_TRUE(error.message().contains("series Pta5")) << error.message().toStdString();
         EXPECT_TRUE(error.message().contains("no next value")) << error.message().toStdString();
     }
-    fixture->form.cnData->RollbackTrans();
+    EXPECT_FALSE(fixture->form.cnData->InTransaction());  // the row undid itself
     fixture->form.cnData->Settle();
     EXPECT_EQ(Value(workspace.product(), "SELECT count(*) FROM Pta5").toInt(), 0);
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartNO FROM PriceList WHERE BrandID = 5"),

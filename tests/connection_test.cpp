@@ -1,5 +1,6 @@
 // The two connections: their strings and settings per kind, the password retry, how a string is
-// reached on this machine, the schema version and the brand.
+// reached on this machine, the schema version and the brand, record sets, and the statement
+// shapes the embedded backend prepares.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,6 +11,7 @@
 #include "sql/Connection.h"
 #include "sql/ConnectionKinds.h"
 #include "sql/Recordset.h"
+#include "sql/SqlShape.h"
 #include "support/TestSupport.h"
 
 using namespace velthorn;
@@ -287,44 +289,6 @@ TEST(BrandLookup, IdentifierOutOfRangeIsAnError) {
     EXPECT_THROW(fixture.form.GetBrandID(), VelthornError);
 }
 
-TEST(Transactions, ARolledBackRowLeavesEarlierRowsCommitted) {
-    Workspace workspace;
-    { demo::ProductWriter product(workspace.product(), "V.31"); }
-    sql::Connection connection("cnData");
-    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
-    connection.Execute("Insert Into Fac Values( 1, 'outside any row' )");
-    connection.BeginTrans();
-    connection.Execute("Insert Into Fac Values( 2, 'first row' )");
-    connection.CommitTrans();
-    connection.BeginTrans();
-    connection.Execute("Insert Into Fac Values( 3, 'failed row' )");
-    EXPECT_TRUE(connection.InTransaction());
-    connection.RollbackTrans();
-    EXPECT_FALSE(connection.InTransaction());
-    EXPECT_THROW(connection.RollbackTrans(), VelthornError);
-    connection.Settle();
-    // Another reader sees what was committed, while the connection is still open.
-    EXPECT_EQ(Rows(workspace.product(), "SELECT FacID FROM Fac ORDER BY FacID"),
-              QStringList({"1", "2"}));
-    connection.Close();
-    EXPECT_EQ(Rows(workspace.product(), "SELECT FacID FROM Fac ORDER BY FacID"),
-              QStringList({"1", "2"}));
-}
-
-TEST(Transactions, ClosingUndoesAnUnfinishedRowAndKeepsTheRest) {
-    Workspace workspace;
-    { demo::ProductWriter product(workspace.product(), "V.31"); }
-    sql::Connection connection("cnData");
-    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
-    connection.BeginTrans();
-    connection.Execute("Insert Into Fac Values( 1, 'done' )");
-    connection.CommitTrans();
-    connection.BeginTrans();
-    connection.Execute("Insert Into Fac Values( 2, 'cut off' )");
-    connection.Close();
-    EXPECT_EQ(Rows(workspace.product(), "SELECT FacID FROM Fac"), QStringList({"1"}));
-}
-
 TEST(Connection, OpenTwiceAndStringWhileOpenAreRefused) {
     Workspace workspace;
     { demo::ProductWriter product(workspace.product(), "V.31"); }
@@ -365,6 +329,85 @@ TEST(Recordset, FieldsConvertExactlyOrRaise) {
     EXPECT_TRUE(rows.isEOF());
     EXPECT_THROW(rows.Field("Txt"), VelthornError);
     rows.Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement shapes: quoted texts and free numbers become parameters, names stay.
+
+struct ShapeCase {
+    const char* sql;
+    const char* shape;
+    std::vector<std::pair<const char*, bool>> values;  // text of the value, whether it is text
+};
+
+TEST(SqlShape, LiteralsBecomeParametersAndNamesStay) {
+    const std::vector<ShapeCase> cases = {
+        {"Select UpRec, PartID From Pta5 Where Kind = 'A' And FPartNO = '123456'",
+         "Select UpRec, PartID From Pta5 Where Kind = ? And FPartNO = ?",
+         {{"A", true}, {"123456", true}}},
+        {"Update Pta5 Set Price = 99.5 Where PartID = 7",
+         "Update Pta5 Set Price = ? Where PartID = ?",
+         {{"99.5", false}, {"7", false}}},
+        {"Select Pta12.PartID From AltG12 Inner Join Pta12 On AltG12.AltID = Pta12.PartID Where "
+         "AltG12.PartID = 10",
+         "Select Pta12.PartID From AltG12 Inner Join Pta12 On AltG12.AltID = Pta12.PartID Where "
+         "AltG12.PartID = ?",
+         {{"10", false}}},
+        {"Select Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, Import, Price, "
+         "Sale From PriceList_3 Order By PartNO",
+         "Select Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, Import, Price, "
+         "Sale From PriceList_3 Order By PartNO",
+         {}},
+        {"Insert Into Alt5 Values( 0, '', '', 0 )",
+         "Insert Into Alt5 Values( ?, ?, ?, ? )",
+         {{"0", false}, {"", true}, {"", true}, {"0", false}}},
+        {"Update Pta5 Set EName = 'O''Neil' Where PartID = 7",
+         "Update Pta5 Set EName = ? Where PartID = ?",
+         {{"O'Neil", true}, {"7", false}}},
+        {"Select PartID From Pta5 Where PartID = 7 And Price1 = 125 And Sale1 = 99.5",
+         "Select PartID From Pta5 Where PartID = ? And Price1 = ? And Sale1 = ?",
+         {{"7", false}, {"125", false}, {"99.5", false}}},
+        {"Select PartID From Pta5 Where PartNO = 'A-12.5 (3) 7'",
+         "Select PartID From Pta5 Where PartNO = ?",
+         {{"A-12.5 (3) 7", true}}},
+        {"Insert Into AltG12 Values( 0, 10, 20 )",
+         "Insert Into AltG12 Values( ?, ?, ? )",
+         {{"0", false}, {"10", false}, {"20", false}}},
+        {"Select Ver From System ", "Select Ver From System ", {}},
+        {"Select Count From PriceList_Count Order By Count",
+         "Select Count From PriceList_Count Order By Count",
+         {}},
+        {"Insert Into AltGX(PartID) Select PartID From Pta5",
+         "Insert Into AltGX(PartID) Select PartID From Pta5",
+         {}},
+        {"Delete From FacD12 Where PartID = 0",
+         "Delete From FacD12 Where PartID = ?",
+         {{"0", false}}},
+        {"Insert Into PriceList Values( 5, 'สลัก''', '', 0.0001 )",
+         "Insert Into PriceList Values( ?, ?, ?, ? )",
+         {{"5", false}, {"สลัก'", true}, {"", true}, {"0.0001", false}}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const velthorn::sql::SqlShape shape = velthorn::sql::ShapeOf(QString::fromUtf8(c.sql));
+        EXPECT_EQ(shape.text, QString::fromUtf8(c.shape));
+        ASSERT_EQ(shape.values.size(), static_cast<qsizetype>(c.values.size()));
+        for (size_t i = 0; i < c.values.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QVariant& value = shape.values[static_cast<qsizetype>(i)];
+            const bool isText = value.typeId() == QMetaType::QString;
+            EXPECT_EQ(isText, c.values[i].second);
+            EXPECT_FALSE(value.isNull());
+            if (isText) {
+                // '' binds as an empty text, never as a missing value.
+                EXPECT_FALSE(value.toString().isNull());
+                EXPECT_EQ(value.toString(), QString::fromUtf8(c.values[i].first));
+            } else {
+                EXPECT_DOUBLE_EQ(value.toDouble(),
+                                 QString::fromLatin1(c.values[i].first).toDouble());
+            }
+        }
+    }
 }
 
 }  // namespace

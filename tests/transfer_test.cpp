@@ -187,8 +187,8 @@ TEST_F(TransferTest, AFailingListRowLeavesNothingOfItselfAndKeepsEarlierRows) {
         EXPECT_TRUE(error.message().contains("part 300 is locked"))
             << error.message().toStdString();
     }
-    // What the run's failure path does: the open row is undone, the rest committed.
-    fixture->form.cnData->RollbackTrans();
+    // The failing row was undone on the error's way out; settling commits the rest.
+    EXPECT_FALSE(fixture->form.cnData->InTransaction());  // the row undid itself
     fixture->form.cnData->Settle();
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartID, Price, EName FROM Pta5 ORDER BY PartID"),
               QStringList({"11|10|NAME 100", "12|100|OLD NAME 200", "13|100|OLD NAME 300",

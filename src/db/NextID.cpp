@@ -9,8 +9,7 @@ int32_t frmCorvatel::NextID(const QString& name) {
     namespace product = schema::product;
     nextIdFailure_.clear();
     try {
-        strSQL = product::SelectOldID(name);
-        OpenSql(*rsData, *cnData);
+        OpenSql(*rsData, *cnData, product::SelectOldID(name));
         // Released identifiers come smallest first; one that is not a valid identifier (0 or
         // less) is passed over, it could only make a part row no one can refer to.
         while (!rsData->isEOF()) {
@@ -18,20 +17,17 @@ int32_t frmCorvatel::NextID(const QString& name) {
             if (released > 0) {
                 rsData->Close();
                 // Every copy of it leaves the pool, so that it is handed out once.
-                strSQL = product::DeleteOldID(name, released);
-                ExecuteSql(*cnData);
+                ExecuteSql(*cnData, product::DeleteOldID(name, released));
                 return released;
             }
             rsData->MoveNext();
         }
         rsData->Close();
 
-        strSQL = product::SelectLastID(name);
-        OpenSql(*rsData, *cnData);
+        OpenSql(*rsData, *cnData, product::SelectLastID(name));
         if (rsData->isEOF()) {
             rsData->Close();
-            strSQL = product::InsertLastID(name, 1);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::InsertLastID(name, 1));
             return 1;
         }
         const int32_t last = rsData->Field(QStringLiteral("LastID")).int32();
@@ -44,9 +40,8 @@ int32_t frmCorvatel::NextID(const QString& name) {
                     .arg(last));
         }
         const int32_t next = last + 1;
-        strSQL = product::UpdateLastID(name, next, last);
         qint64 changed = 0;
-        ExecuteSql(*cnData, &changed);
+        ExecuteSql(*cnData, product::UpdateLastID(name, next, last), &changed);
         if (changed != 1) {
             throw VelthornError(
                 QStringLiteral("the counter of %1 was changed by another user").arg(name));

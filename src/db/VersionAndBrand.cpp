@@ -6,8 +6,7 @@
 namespace velthorn {
 
 bool frmCorvatel::CheckDataVersion() {
-    strSQL = schema::product::SelectVersion();
-    OpenSql(*rsData, *cnData);
+    OpenSql(*rsData, *cnData, schema::product::SelectVersion());
     if (rsData->isEOF()) {
         rsData->Close();
         return false;
@@ -21,8 +20,7 @@ bool frmCorvatel::CheckDataVersion() {
 void frmCorvatel::GetBrandID() {
     lngBrandID = 0;
     const auto lookUp = [this](const QString& name) {
-        strSQL = schema::product::SelectBrandID(name);
-        OpenSql(*rsData, *cnData);
+        OpenSql(*rsData, *cnData, schema::product::SelectBrandID(name));
         const bool found = !rsData->isEOF();
         if (found) lngBrandID = rsData->Field(QStringLiteral("BrandID")).int32();
         rsData->Close();

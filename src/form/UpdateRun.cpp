@@ -109,8 +109,12 @@ void frmCorvatel::FailurePath(const QString& detail) {
         } catch (...) {
         }
     };
+    // A transaction held by a guard was rolled back on the error's way here; one begun bare
+    // (a procedure's own) may still be open.
     ignoringErrors([this] {
-        if (!cnData.IsNothing() && cnData->State() == sql::adStateOpen) cnData->RollbackTrans();
+        if (!cnData.IsNothing() && cnData->State() == sql::adStateOpen && cnData->InTransaction()) {
+            cnData->RollbackTrans();
+        }
     });
     ignoringErrors([this] {
         if (!cnData.IsNothing()) cnData->Settle();

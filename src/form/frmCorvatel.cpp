@@ -73,7 +73,9 @@ const schema::VersionInfo& frmCorvatel::Version() const {
     return schema::RequireVersion(strVersion);
 }
 
-void frmCorvatel::OpenSql(sql::Recordset& recordset, sql::Connection& connection) {
+void frmCorvatel::OpenSql(sql::Recordset& recordset, sql::Connection& connection,
+                          const QString& statement) {
+    strSQL = statement;
     recordset.Open(strSQL, connection, sql::adOpenKeyset, sql::adLockOptimistic);
 }
 
@@ -82,8 +84,7 @@ void frmCorvatel::WriteAndReadBack(sql::Connection& connection, const std::funct
                                    const std::function<QString()>& what) {
     for (int attempt = 1; attempt <= kReadBackAttempts; ++attempt) {
         write();
-        strSQL = readBack();
-        OpenSql(*rsCheck, connection);
+        OpenSql(*rsCheck, connection, readBack());
         const bool found = !rsCheck->isEOF();
         rsCheck->Close();
         if (found) return;
@@ -93,7 +94,9 @@ void frmCorvatel::WriteAndReadBack(sql::Connection& connection, const std::funct
                             .arg(kReadBackAttempts));
 }
 
-void frmCorvatel::ExecuteSql(sql::Connection& connection, qint64* recordsAffected) {
+void frmCorvatel::ExecuteSql(sql::Connection& connection, const QString& statement,
+                             qint64* recordsAffected) {
+    strSQL = statement;
     connection.Execute(strSQL, recordsAffected);
 }
 

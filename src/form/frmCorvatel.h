@@ -1,7 +1,8 @@
 #pragma once
 // The window's form: every piece of run-time state and every procedure of the update run. It owns
 // no widget; what it shows and reads goes through its FormView. Each procedure is defined in the
-// folder of its subsystem (merge/UpdatePart.cpp defines UpdatePart).
+// folder of its subsystem (merge/UpdatePart.cpp defines UpdatePart), and declared below under
+// the heading of that file.
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -48,41 +49,55 @@ struct MatchEntry {
 // A write is read back this many times before the run gives up on it.
 inline constexpr int kReadBackAttempts = 3;
 
+// The form is the house's table of contents: its procedures are grouped below by the file that
+// defines them, one heading per file, lowest layer last.
 class frmCorvatel {
   public:
     explicit frmCorvatel(FormView& view, QString brand = kBuildBrand);
 
-    // --- events
+    // ---- form/frmCorvatel.cpp: opening and closing the window, the grid, statement helpers
     void Form_Load();
     void Form_Unload();
-    void cmdUpDate_Click();
+    void InitDetailGrid();
 
+    // ---- form/UpdateRun.cpp: the update run, its steps and its one failure path
+    void cmdUpDate_Click();
+    void RunUpdateSteps();
     RunEnd lastRunEnd() const { return lastRunEnd_; }
     // The error text of the last failure (empty unless the run ended in its failure path).
     const QString& lastFailure() const { return lastFailure_; }
-    FormView& view() { return view_; }
+    // What the last run did.
+    const RunSummary& summary() const { return summary_; }
+    // A preview: the run is undone at its end (the connection layer holds it all), and no
+    // backup is written.
+    void SetPreview(bool preview) { preview_ = preview; }
 
-    // --- window and run
-    void InitDetailGrid();
-    void RunUpdateSteps();
-
-    // --- database access
+    // ---- db/DataConnection.cpp: the product-database connection
     void OpenDataConnection();
     void OpenAccessConnection();
+    // Close and release cnData when open, then open it afresh.
     void RenewDataConnection();
+
+    // ---- db/VersionAndBrand.cpp: the schema version and the brand's identifier
     bool CheckDataVersion();
     void GetBrandID();
+
+    // ---- db/NextID.cpp: identifier allocation
     int32_t NextID(const QString& name);
     // Why the last NextID gave 0 (it swallows the error itself).
     const QString& nextIdFailure() const { return nextIdFailure_; }
 
-    // --- price-list merge
+    // ---- merge/TransferPriceList.cpp: the two transfer passes
     void TransferPriceList();
     void TransferPriceListAll();
+
+    // ---- merge/UpdatePart.cpp: one list part merged into the part tables, or staged
     void UpdatePart(const QString& Kind, const QString& PartNO, const QString& lKind,
                     const QString& lAtNO, const QString& AKind, const QString& AltNO,
                     const QString& EName, const QString& TName, const QString& Model,
                     const QString& Import, schema::Currency Price, schema::Currency Sale);
+
+    // ---- merge/AddNewPart.cpp: the staged parts inserted with the version's record layout
     int AddNewPart(int16_t n);
     int AddNewPartV31(int16_t n);
     int AddNewPartV33(int16_t n);
@@ -100,26 +115,25 @@ class frmCorvatel {
     int AddNewPartP52(int16_t n);
     int AddNewPartP61(int16_t n);
     int AddNewPartP64(int16_t n);
+
+    // ---- merge/AltGroups.cpp: alternate-number groups and factory links
     int CopyAltAndFactory(int32_t own, int32_t replacement, int32_t alternate);
     void RebuildAltGroups();
     int OpenAltGroup(int32_t brandID, int32_t partID);
     int OpenFactoryLinks(int32_t brandID, int32_t partID);
     void ClearDuplicateAltIDs();
     void ClearDuplicateFacIDs();
+
+    // ---- merge/PriceCheck.cpp: the price check and the change report
     void CheckPrices();
     int16_t HasPriceListAll();
     void ComparePrices();
 
-    // What the last run did.
-    const RunSummary& summary() const { return summary_; }
-    // A preview: the run is undone at its end (the connection layer holds it all), and no
-    // backup is written.
-    void SetPreview(bool preview) { preview_ = preview; }
-
+    FormView& view() { return view_; }
     // Today, for the date stamp; tests fix it.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
-    // --- the window's data model
+    // ---- the window's data model
     CreatedOnFirstUse<sql::Connection> cnPriceList{QStringLiteral("cnPriceList")};
     CreatedOnFirstUse<sql::Connection> cnData{QStringLiteral("cnData")};
     CreatedOnFirstUse<sql::Recordset> rsList;
@@ -141,30 +155,40 @@ class frmCorvatel {
     int32_t lngMatchCount = 0;
 
   private:
-    // The layout procedure every AddNewPart... entry point hands its layout to.
-    int AddNewPartWithLayout(schema::Layout layout, int16_t n);
-    // Fills intChunk from the chunk index open in rsList, and closes it.
-    void ReadChunkList();
-    void FailurePath(const QString& detail);
+    // ---- form/frmCorvatel.cpp
+    // A later report starts on an empty grid.
     void ClearDetailLines();
     const schema::VersionInfo& Version() const;
-    // Opens strSQL in the record set on the connection.
-    void OpenSql(sql::Recordset& recordset, sql::Connection& connection);
-    // Executes strSQL on the connection.
-    void ExecuteSql(sql::Connection& connection, qint64* recordsAffected = nullptr);
+    // Every statement is assembled in strSQL, then opened in the record set on the connection.
+    void OpenSql(sql::Recordset& recordset, sql::Connection& connection, const QString& statement);
+    // ... or executed on the connection.
+    void ExecuteSql(sql::Connection& connection, const QString& statement,
+                    qint64* recordsAffected = nullptr);
     // Write, then read back: `write` runs, then the statement `readBack` gives is opened in
     // rsCheck on the connection; both are repeated while it finds nothing, at most
     // kReadBackAttempts times, and then the run fails saying that `what` cannot be read back.
     void WriteAndReadBack(sql::Connection& connection, const std::function<void()>& write,
                           const std::function<QString()>& readBack,
                           const std::function<QString()>& what);
+
+    // ---- form/UpdateRun.cpp
+    void BackUpProductFile();
+    void FailurePath(const QString& detail);
+
+    // ---- merge/TransferPriceList.cpp
+    // Fills intChunk from the chunk index open in rsList, and closes it.
+    void ReadChunkList();
+
+    // ---- merge/AddNewPart.cpp
+    // The layout procedure every AddNewPart... entry point hands its layout to.
+    int AddNewPartWithLayout(schema::Layout layout, int16_t n);
+
+    // ---- merge/PriceCheck.cpp
     // The walk of both checking passes: every row of every chunk, its progress, the lookup of
     // its stored prices and the difference rule; `onDifference` gets each row that differs.
     void CheckListRows(bool renewPerChunk,
                        const std::function<void(const schema::pricelist::ListRow&,
                                                 const merge::StoredPrices&)>& onDifference);
-
-    void BackUpProductFile();
 
     FormView& view_;
     QString buildBrand_;

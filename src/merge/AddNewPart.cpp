@@ -12,6 +12,7 @@
 #include "schema/ProductStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
+#include "sql/TransactionGuard.h"
 
 namespace velthorn {
 
@@ -122,12 +123,9 @@ int frmCorvatel::AddNewPart(int16_t n) {
         }
     }
     // Placeholder repair: no group row for part 0, exactly one alternate-price row 0.
-    strSQL = product::DeleteGroupRows(lngBrandID, 0);
-    ExecuteSql(*cnData);
-    strSQL = product::DeleteAltPlaceholder(lngBrandID);
-    ExecuteSql(*cnData);
-    strSQL = product::InsertAltPlaceholder(lngBrandID, version && version->altSale());
-    ExecuteSql(*cnData);
+    ExecuteSql(*cnData, product::DeleteGroupRows(lngBrandID, 0));
+    ExecuteSql(*cnData, product::DeleteAltPlaceholder(lngBrandID));
+    ExecuteSql(*cnData, product::InsertAltPlaceholder(lngBrandID, version && version->altSale()));
     return 0;
 }
 
@@ -164,8 +162,7 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         layout == Layout::V46 ? mduDate::DateTextToLong(mduDate::ThaiDateText(today())) : 0;
 
     int32_t counter = 0;
-    strSQL = product::SelectStagedNumbers(b);
-    OpenSql(*rsList, *cnData);
+    OpenSql(*rsList, *cnData, product::SelectStagedNumbers(b));
     const int32_t total = rsList->RecordCount();
     rsList->Close();
 
@@ -174,8 +171,7 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
     for (;;) {
         // Staged rows are consumed one per transaction: the first row of the query, again and
         // again, until the brand has none left.
-        strSQL = product::SelectStagedRows(b);
-        OpenSql(*rsList, *cnData);
+        OpenSql(*rsList, *cnData, product::SelectStagedRows(b));
         if (rsList->isEOF()) {
             rsList->Close();
             return 0;
@@ -208,7 +204,7 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, values.tName,
                                                           row.model, QStringLiteral("   ")));
 
-        cnData->BeginTrans();
+        sql::TransactionGuard transaction(*cnData);
         // Finds the slot's part, or inserts it: the part row and its alternate-price row.
         const auto resolve = [&](schema::SlotRole role, const QString& kind,
                                  const QString& number) -> int32_t {
@@ -217,8 +213,7 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
                 key = {role == schema::SlotRole::Own ? kind : QString(), true,
                        keys::MakeFindNO(number)};
             }
-            strSQL = product::SelectPartID(b, key);
-            OpenSql(*rsData, *cnData);
+            OpenSql(*rsData, *cnData, product::SelectPartID(b, key));
             if (!rsData->isEOF()) {
                 const int32_t found = rsData->Field(QStringLiteral("PartID")).int32();
                 rsData->Close();
@@ -240,13 +235,12 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
             values.find = info.compactFind ? keys::MakeFindNO(number)
                                            : keys::MakeBrandFindNO(strBrand, number, strVersion);
             values.full = FullNumber(kind, number);
-            strSQL =
-                product::InsertPartRow(b, schema::RenderPartRow(info, values, cnData->dialect()));
-            ExecuteSql(*cnData);
-            strSQL = info.altSale
-                         ? product::InsertAltRowWithSale(b, id, kind, number, row.price, row.sale)
-                         : product::InsertAltRow(b, id, kind, number, row.price);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::InsertPartRow(
+                                    b, schema::RenderPartRow(info, values, cnData->dialect())));
+            ExecuteSql(*cnData,
+                       info.altSale
+                           ? product::InsertAltRowWithSale(b, id, kind, number, row.price, row.sale)
+                           : product::InsertAltRow(b, id, kind, number, row.price));
             ++(role == schema::SlotRole::Own           ? summary_.insertedOwn
                : role == schema::SlotRole::Replacement ? summary_.insertedReplacement
                                                        : summary_.insertedAlternate);
@@ -266,25 +260,23 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         if (replacement != 0 || alternate != 0) {
             CopyAltAndFactory(own, replacement, alternate);
         } else {
-            strSQL = product::InsertGroupRow(b, own, 0);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::InsertGroupRow(b, own, 0));
         }
 
-        strSQL = product::DeleteStagedRow(b, row.kind, row.partNO);
         qint64 removed = 0;
-        ExecuteSql(*cnData, &removed);
+        ExecuteSql(*cnData, product::DeleteStagedRow(b, row.kind, row.partNO), &removed);
         if (removed == 0) {
             // Written by other software with blanks around its number: removed as stored, so
             // that the loop never takes the same row again.
-            strSQL = product::DeleteStagedRow(b, row.storedKind, row.storedPartNO);
-            ExecuteSql(*cnData, &removed);
+            ExecuteSql(*cnData, product::DeleteStagedRow(b, row.storedKind, row.storedPartNO),
+                       &removed);
             if (removed == 0) {
                 throw VelthornError(
                     QStringLiteral("the staged part '%1' cannot be removed from table PriceList")
                         .arg(FullNumber(row.kind, row.partNO)));
             }
         }
-        cnData->CommitTrans();
+        transaction.Commit();
     }
 }
 

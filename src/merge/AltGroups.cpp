@@ -2,8 +2,10 @@
 // brand.
 #include "base/Error.h"
 #include "form/Texts.h"
+#include "form/WorkArrays.h"
 #include "form/frmCorvatel.h"
 #include "schema/ProductStatements.h"
+#include "sql/TransactionGuard.h"
 
 namespace velthorn {
 
@@ -66,32 +68,20 @@ int frmCorvatel::CopyAltAndFactory(int32_t own, int32_t replacement, int32_t alt
     const int32_t b = lngBrandID;
 
     // The members: the part, its replacement and alternate, and the alternates it has.
-    const bool grouped = OpenAltGroup(lngBrandID, own) == 1;
-    lngAltCount = grouped ? rsData->RecordCount() + 3 : 3;
-    lngAltPartID.assign(static_cast<size_t>(lngAltCount) + 1, 0);
+    if (OpenAltGroup(lngBrandID, own) == 1) {
+        lngAltCount = ReadRowsInto(*rsData, lngAltPartID, 3, Int32Column("PartID"));
+    } else {
+        lngAltCount = 3;
+        lngAltPartID.assign(4, 0);
+    }
     lngAltPartID[0] = own;
     lngAltPartID[1] = replacement;
     lngAltPartID[2] = alternate;
-    if (grouped) {
-        for (size_t i = 3; !rsData->isEOF(); ++i) {
-            lngAltPartID[i] = rsData->Field(QStringLiteral("PartID")).int32();
-            rsData->MoveNext();
-        }
-        rsData->Close();
-    }
 
     // The factory links of the part, shared by every member.
-    if (OpenFactoryLinks(lngBrandID, own) == 1) {
-        lngFacCount = rsData->RecordCount();
-        lngFacID.assign(static_cast<size_t>(lngFacCount) + 1, 0);
-        for (size_t k = 0; !rsData->isEOF(); ++k) {
-            lngFacID[k] = rsData->Field(QStringLiteral("FacID")).int32();
-            rsData->MoveNext();
-        }
-        rsData->Close();
-    } else {
-        lngFacCount = 0;
-    }
+    lngFacCount = OpenFactoryLinks(lngBrandID, own) == 1
+                      ? ReadRowsInto(*rsData, lngFacID, 0, Int32Column("FacID"))
+                      : 0;
 
     ClearDuplicateAltIDs();
     if (lngFacCount > 0) ClearDuplicateFacIDs();
@@ -100,27 +90,22 @@ int frmCorvatel::CopyAltAndFactory(int32_t own, int32_t replacement, int32_t alt
     for (int32_t i = 0; i < lngAltCount; ++i) {
         const int32_t m = lngAltPartID[static_cast<size_t>(i)];
         if (m <= 0) continue;
-        strSQL = product::DeleteGroupRows(b, m);
-        ExecuteSql(*cnData);
-        strSQL = product::DeleteFactoryLinks(b, m);
-        ExecuteSql(*cnData);
+        ExecuteSql(*cnData, product::DeleteGroupRows(b, m));
+        ExecuteSql(*cnData, product::DeleteFactoryLinks(b, m));
         bool inserted = false;
         for (int32_t j = 0; j < lngAltCount; ++j) {
             const int32_t a = lngAltPartID[static_cast<size_t>(j)];
             if (j == i || a <= 0) continue;
-            strSQL = product::InsertGroupRow(b, m, a);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::InsertGroupRow(b, m, a));
             inserted = true;
         }
         if (!inserted) {
-            strSQL = product::InsertGroupRow(b, m, 0);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::InsertGroupRow(b, m, 0));
         }
         for (int32_t k = 0; k < lngFacCount; ++k) {
             const int32_t f = lngFacID[static_cast<size_t>(k)];
             if (f <= 0) continue;
-            strSQL = product::InsertFactoryLink(b, m, f);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::InsertFactoryLink(b, m, f));
         }
     }
     return 0;
@@ -130,19 +115,14 @@ void frmCorvatel::RebuildAltGroups() {
     namespace product = schema::product;
     view_.SetText(Control::txtQTY, texts::kRegrouping + strBrand);
     view_.DoEvents();
-    strSQL = product::ClearWorkList();
-    ExecuteSql(*cnData);
-    strSQL = product::DeleteGroupRows(lngBrandID, 0);
-    ExecuteSql(*cnData);
-    strSQL = product::FillWorkList(lngBrandID);
-    ExecuteSql(*cnData);
+    ExecuteSql(*cnData, product::ClearWorkList());
+    ExecuteSql(*cnData, product::DeleteGroupRows(lngBrandID, 0));
+    ExecuteSql(*cnData, product::FillWorkList(lngBrandID));
     // An entry that is not a valid identifier would never leave the work list.
-    strSQL = product::DeleteInvalidWorkListEntries();
-    ExecuteSql(*cnData);
+    ExecuteSql(*cnData, product::DeleteInvalidWorkListEntries());
 
     for (;;) {
-        strSQL = product::SelectWorkList();
-        OpenSql(*rsList, *cnData);
+        OpenSql(*rsList, *cnData, product::SelectWorkList());
         if (rsList->isEOF()) {
             rsList->Close();
             return;
@@ -150,36 +130,27 @@ void frmCorvatel::RebuildAltGroups() {
         const int32_t p = rsList->Field(QStringLiteral("PartID")).int32();
         rsList->Close();
 
-        cnData->BeginTrans();
+        sql::TransactionGuard transaction(*cnData);
         view_.DoEvents();
         view_.SetText(Control::txtPartNO, QString::number(p));
         if (OpenAltGroup(lngBrandID, p) == 1) {
-            lngGroupCount = rsData->RecordCount() + 1;
-            lngGroupPartID.assign(static_cast<size_t>(lngGroupCount) + 1, 0);
-            lngGroupPartID[0] = p;
-            for (size_t i = 1; !rsData->isEOF(); ++i) {
-                lngGroupPartID[i] = rsData->Field(QStringLiteral("PartID")).int32();
-                rsData->MoveNext();
-            }
-            rsData->Close();
+            lngGroupCount = ReadRowsInto(*rsData, lngGroupPartID, 1, Int32Column("PartID"));
         } else {
             lngGroupCount = 1;
             lngGroupPartID.assign(2, 0);
-            lngGroupPartID[0] = p;
         }
+        lngGroupPartID[0] = p;
         CopyAltAndFactory(p, 0, 0);
         for (int32_t i = 0; i < lngGroupCount; ++i) {
             const int32_t g = lngGroupPartID[static_cast<size_t>(i)];
             if (g <= 0) continue;
-            strSQL = product::DeleteFromWorkList(g);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::DeleteFromWorkList(g));
         }
         if (p <= 0) {
             // Only another program could have put it there since the clean-up above.
-            strSQL = product::DeleteInvalidWorkListEntries();
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::DeleteInvalidWorkListEntries());
         }
-        cnData->CommitTrans();
+        transaction.Commit();
     }
 }
 

@@ -30,11 +30,8 @@ void frmCorvatel::CheckListRows(bool renewPerChunk,
     namespace pl = schema::pricelist;
     const schema::VersionInfo& version = Version();
     const bool byFind = version.searchByFindNumber();
-    const bool one = version.priceColumnsOne();
-    const QString priceColumn = one ? QStringLiteral("Price1") : QStringLiteral("Price");
-    const QString saleColumn = one ? QStringLiteral("Sale1") : QStringLiteral("Sale");
-    strSQL = pl::SelectChunkNumbers();
-    OpenSql(*rsList, *cnPriceList);
+    const schema::PriceColumns prices = version.priceColumns();
+    OpenSql(*rsList, *cnPriceList, pl::SelectChunkNumbers());
     if (rsList->isEOF()) {
         rsList->Close();
         return;
@@ -43,8 +40,7 @@ void frmCorvatel::CheckListRows(bool renewPerChunk,
     for (int32_t i = 0; i < lngChunkCount; ++i) {
         const int16_t n = intChunk[static_cast<size_t>(i)];
         if (renewPerChunk) RenewDataConnection();
-        strSQL = pl::SelectChunkForCheck(n);
-        OpenSql(*rsList, *cnPriceList);
+        OpenSql(*rsList, *cnPriceList, pl::SelectChunkForCheck(n));
         const int32_t total = rsList->RecordCount();
         const QString table = schema::Chunk(n);
         const QString stage = texts::kChecking + strBrand + QStringLiteral("_") +
@@ -61,13 +57,12 @@ void frmCorvatel::CheckListRows(bool renewPerChunk,
 
             const schema::product::PartKey key{row.kind, byFind,
                                                byFind ? keys::MakeFindNO(row.partNO) : row.partNO};
-            strSQL = schema::product::SelectStoredPrices(lngBrandID, one, key);
-            OpenSql(*rsData, *cnData);
+            OpenSql(*rsData, *cnData, schema::product::SelectStoredPrices(lngBrandID, prices, key));
             StoredPrices stored;
             const bool found = !rsData->isEOF();
             if (found) {
-                stored.price = rsData->Field(priceColumn).currency();
-                stored.sale = rsData->Field(saleColumn).currency();
+                stored.price = rsData->Field(prices.price).currency();
+                stored.sale = rsData->Field(prices.sale).currency();
             }
             rsData->Close();
             stored.difference = Compare(found, stored, row);
@@ -82,17 +77,12 @@ void frmCorvatel::CheckPrices() {
     namespace pl = schema::pricelist;
     view_.SetText(Control::txtQTY, texts::kCheckingStart + strBrand);
     view_.DoEvents();
-    strSQL = pl::ClearSecondPass();
-    ExecuteSql(*cnPriceList);
+    ExecuteSql(*cnPriceList, pl::ClearSecondPass());
     CheckListRows(false, [this](const pl::ListRow& row, const StoredPrices&) {
         ++summary_.secondPassRows;
         // Copied for the second pass; the write is read back.
         WriteAndReadBack(
-            *cnPriceList,
-            [&] {
-                strSQL = pl::InsertSecondPass(row);
-                ExecuteSql(*cnPriceList);
-            },
+            *cnPriceList, [&] { ExecuteSql(*cnPriceList, pl::InsertSecondPass(row)); },
             [&] { return pl::SelectSecondPassReadBack(row.kind, row.partNO); },
             [&] { return QStringLiteral("part '%1' of table PriceListAll").arg(row.partNO); });
     });
@@ -101,8 +91,7 @@ void frmCorvatel::CheckPrices() {
 }
 
 int16_t frmCorvatel::HasPriceListAll() {
-    strSQL = schema::pricelist::SelectSecondPassPresence();
-    OpenSql(*rsList, *cnPriceList);
+    OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectSecondPassPresence());
     const bool empty = rsList->isEOF();
     rsList->Close();
     return empty ? 0 : 1;

@@ -1,10 +1,12 @@
 // The two transfer passes: every chunk of the price list, then the rows of PriceListAll.
 #include "form/Texts.h"
+#include "form/WorkArrays.h"
 #include "form/frmCorvatel.h"
 #include "merge/ListRows.h"
 #include "schema/PriceListStatements.h"
 #include "schema/ProductStatements.h"
 #include "schema/TableNames.h"
+#include "sql/TransactionGuard.h"
 
 namespace velthorn {
 
@@ -14,20 +16,15 @@ const QString kTwoBlanks = QStringLiteral("  ");
 }  // namespace
 
 void frmCorvatel::ReadChunkList() {
-    lngChunkCount = rsList->RecordCount();
-    intChunk.assign(static_cast<size_t>(lngChunkCount) + 1, 0);
-    for (size_t i = 0; !rsList->isEOF(); ++i) {
-        intChunk[i] = rsList->Field(QStringLiteral("Count")).int16();
-        rsList->MoveNext();
-    }
-    rsList->Close();
+    lngChunkCount = ReadRowsInto(*rsList, intChunk, 0, [](const sql::Recordset& rows) {
+        return rows.Field(QStringLiteral("Count")).int16();
+    });
 }
 
 void frmCorvatel::TransferPriceList() {
     view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
     view_.DoEvents();
-    strSQL = schema::pricelist::SelectChunkNumbers();
-    OpenSql(*rsList, *cnPriceList);
+    OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectChunkNumbers());
     if (rsList->isEOF()) {
         rsList->Close();
         return;
@@ -36,11 +33,9 @@ void frmCorvatel::TransferPriceList() {
     for (int32_t i = 0; i < lngChunkCount; ++i) {
         const int16_t n = intChunk[static_cast<size_t>(i)];
         RenewDataConnection();
-        strSQL = schema::product::DeleteStaged(lngBrandID);
-        ExecuteSql(*cnData);
+        ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
 
-        strSQL = schema::pricelist::SelectChunkForTransfer(n);
-        OpenSql(*rsList, *cnPriceList);
+        OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectChunkForTransfer(n));
         const int32_t total = rsList->RecordCount();
         int32_t counter = 0;
         const QString table = schema::Chunk(n);
@@ -59,7 +54,7 @@ void frmCorvatel::TransferPriceList() {
             view_.DoEvents();
             // The own number, the replacement and the alternate of one list row are written
             // together or not at all.
-            cnData->BeginTrans();
+            sql::TransactionGuard transaction(*cnData);
             UpdatePart(row.kind, row.partNO, row.lKind, row.lAtNO, row.aKind, row.altNO, row.eName,
                        row.tName, row.model, row.import, row.price, row.sale);
             if (!row.lAtNO.isEmpty() && row.lAtNO != row.partNO) {
@@ -70,7 +65,7 @@ void frmCorvatel::TransferPriceList() {
                 UpdatePart(row.aKind, row.altNO, QString(), QString(), QString(), QString(),
                            row.eName, row.tName, row.model, row.import, row.price, row.sale);
             }
-            cnData->CommitTrans();
+            transaction.Commit();
             rsList->MoveNext();
         }
         rsList->Close();
@@ -82,11 +77,9 @@ void frmCorvatel::TransferPriceList() {
 void frmCorvatel::TransferPriceListAll() {
     view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
     view_.DoEvents();
-    strSQL = schema::product::DeleteStaged(lngBrandID);
-    ExecuteSql(*cnData);
+    ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
 
-    strSQL = schema::pricelist::SelectSecondPassRows();
-    OpenSql(*rsList, *cnPriceList);
+    OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectSecondPassRows());
     const int32_t total = rsList->RecordCount();
     int32_t counter = 0;
     const QString stage = texts::kChangingPrices + strBrand + texts::kAllSuffix;
@@ -100,10 +93,10 @@ void frmCorvatel::TransferPriceListAll() {
         view_.SetText(Control::txtPartNO,
                       merge::PartLine(row.kind, row.partNO, row.tName, row.model, kThreeBlanks));
         view_.DoEvents();
-        cnData->BeginTrans();
+        sql::TransactionGuard transaction(*cnData);
         UpdatePart(row.kind, row.partNO, QString(), QString(), QString(), QString(), row.eName,
                    row.tName, row.model, row.import, row.price, row.sale);
-        cnData->CommitTrans();
+        transaction.Commit();
         rsList->MoveNext();
     }
     rsList->Close();

@@ -1,6 +1,7 @@
 // Merging one price-list part: every matching row of the brand's part table is updated, or the
 // part is staged as a new one.
 #include "base/Text.h"
+#include "form/WorkArrays.h"
 #include "form/frmCorvatel.h"
 #include "keys/FindNumbers.h"
 #include "schema/ProductStatements.h"
@@ -32,35 +33,26 @@ void frmCorvatel::UpdatePart(const QString& Kind, const QString& PartNO, const Q
                                byFind ? keys::MakeFindNO(PartNO) : TrimBlanks(PartNO)};
 
     // Step 1 and 2: look the part up and note every match.
-    strSQL = product::SelectMatches(b, key);
-    OpenSql(*rsData, *cnData);
+    OpenSql(*rsData, *cnData, product::SelectMatches(b, key));
     if (rsData->isEOF()) {
         rsData->Close();
         // Step 4: a new part, staged for AddNewPart; the write is read back.
         const product::StagedRow staged{Kind,  PartNO, lKind, lAtNO,  AKind, AltNO,
                                         EName, TName,  Model, Import, Price, Sale};
         WriteAndReadBack(
-            *cnData,
-            [&] {
-                strSQL = product::InsertStaged(b, staged);
-                ExecuteSql(*cnData);
-            },
+            *cnData, [&] { ExecuteSql(*cnData, product::InsertStaged(b, staged)); },
             [&] { return product::SelectStagedReadBack(b, TrimBlanks(Kind), PartNO); },
             [&] { return QStringLiteral("the staged part '%1' of table PriceList").arg(PartNO); });
         return;
     }
-    lngMatchCount = rsData->RecordCount();
-    udtMatch.assign(static_cast<size_t>(lngMatchCount) + 1, MatchEntry{});
-    for (size_t i = 0; !rsData->isEOF(); ++i) {
-        udtMatch[i].UpRec = rsData->Field(QStringLiteral("UpRec")).int16();
-        udtMatch[i].PartID = rsData->Field(QStringLiteral("PartID")).int32();
-        rsData->MoveNext();
-    }
-    rsData->Close();
+    lngMatchCount = ReadRowsInto(*rsData, udtMatch, 0, [](const sql::Recordset& rows) {
+        return MatchEntry{rows.Field(QStringLiteral("UpRec")).int16(),
+                          rows.Field(QStringLiteral("PartID")).int32(), QString()};
+    });
 
     // Step 3: each match in lookup order.
     const bool findTexts = version.findTexts();
-    const bool priceOne = version.priceColumnsOne();
+    const schema::PriceColumns prices = version.priceColumns();
     QString thaiKey;  // made once, when a Thai name is written
     for (int32_t entry = 0; entry < lngMatchCount; ++entry) {
         const MatchEntry& match = udtMatch[static_cast<size_t>(entry)];
@@ -69,80 +61,67 @@ void frmCorvatel::UpdatePart(const QString& Kind, const QString& PartNO, const Q
         const auto write = [&] {
             if (match.UpRec == 0) {
                 if (Given(lAtNO)) {
-                    strSQL = product::UpdatePart(b, id, {{"lAtNO", Quote(lAtNO)}});
-                    ExecuteSql(*cnData);
+                    ExecuteSql(*cnData, product::UpdatePart(b, id, {{"lAtNO", Quote(lAtNO)}}));
                 }
                 if (findTexts) {
                     if (Given(EName)) {
-                        strSQL = product::UpdatePart(
-                            b, id,
-                            {{"EFind", Quote(FindText(EName, Model))}, {"EName", Quote(EName)}});
-                        ExecuteSql(*cnData);
+                        ExecuteSql(*cnData,
+                                   product::UpdatePart(b, id,
+                                                       {{"EFind", Quote(FindText(EName, Model))},
+                                                        {"EName", Quote(EName)}}));
                     }
                     if (Given(TName)) {
-                        strSQL = product::UpdatePart(
-                            b, id,
-                            {{"TFind", Quote(FindText(TName, Model))}, {"TName", Quote(TName)}});
-                        ExecuteSql(*cnData);
+                        ExecuteSql(*cnData,
+                                   product::UpdatePart(b, id,
+                                                       {{"TFind", Quote(FindText(TName, Model))},
+                                                        {"TName", Quote(TName)}}));
                     }
                 } else {
                     if (Given(EName)) {
-                        strSQL = product::UpdatePart(b, id, {{"EName", Quote(EName)}});
-                        ExecuteSql(*cnData);
+                        ExecuteSql(*cnData, product::UpdatePart(b, id, {{"EName", Quote(EName)}}));
                     }
                     if (Given(TName)) {
                         if (thaiKey.isNull()) thaiKey = keys::MakeThaiFind(TName);
-                        strSQL = product::UpdatePart(
-                            b, id, {{"IndTName", Quote(thaiKey)}, {"TName", Quote(TName)}});
-                        ExecuteSql(*cnData);
+                        ExecuteSql(*cnData, product::UpdatePart(b, id,
+                                                                {{"IndTName", Quote(thaiKey)},
+                                                                 {"TName", Quote(TName)}}));
                     }
                 }
                 if (Given(EName)) {
-                    strSQL = product::UpdateShared("MovementStock", "EName", EName, id, b);
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateSpg("EName", Quote(EName), b, id);
-                    ExecuteSql(*cnData);
+                    ExecuteSql(*cnData,
+                               product::UpdateShared("MovementStock", "EName", EName, id, b));
+                    ExecuteSql(*cnData, product::UpdateSpg("EName", Quote(EName), b, id));
                 }
                 if (Given(TName)) {
-                    strSQL = product::UpdateShared("MovementStock", "TName", TName, id, b);
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateSpg("TName", Quote(TName), b, id);
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateShared("Price", "TName", TName, id, b);
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateShared("Sale", "TName", TName, id, b);
-                    ExecuteSql(*cnData);
+                    ExecuteSql(*cnData,
+                               product::UpdateShared("MovementStock", "TName", TName, id, b));
+                    ExecuteSql(*cnData, product::UpdateSpg("TName", Quote(TName), b, id));
+                    ExecuteSql(*cnData, product::UpdateShared("Price", "TName", TName, id, b));
+                    ExecuteSql(*cnData, product::UpdateShared("Sale", "TName", TName, id, b));
                 }
                 if (Given(Model)) {
-                    strSQL = product::UpdatePart(b, id, {{"Model", Quote(Model)}});
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateShared("MovementStock", "Model", Model, id, b);
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateSpg("Model", Quote(Model), b, id);
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateShared("Price", "Model", Model, id, b);
-                    ExecuteSql(*cnData);
-                    strSQL = product::UpdateShared("Sale", "Model", Model, id, b);
-                    ExecuteSql(*cnData);
+                    ExecuteSql(*cnData, product::UpdatePart(b, id, {{"Model", Quote(Model)}}));
+                    ExecuteSql(*cnData,
+                               product::UpdateShared("MovementStock", "Model", Model, id, b));
+                    ExecuteSql(*cnData, product::UpdateSpg("Model", Quote(Model), b, id));
+                    ExecuteSql(*cnData, product::UpdateShared("Price", "Model", Model, id, b));
+                    ExecuteSql(*cnData, product::UpdateShared("Sale", "Model", Model, id, b));
                 }
                 if (Given(Import)) {
-                    strSQL = product::UpdatePart(b, id, {{"Import", Quote(Import)}});
-                    ExecuteSql(*cnData);
+                    ExecuteSql(*cnData, product::UpdatePart(b, id, {{"Import", Quote(Import)}}));
                 }
             }
             // Prices, protected or not.
-            strSQL = product::UpdatePart(b, id,
-                                         {{priceOne ? "Price1" : "Price", schema::Amount(Price)},
-                                          {priceOne ? "Sale1" : "Sale", schema::Amount(Sale)}});
-            ExecuteSql(*cnData);
-            strSQL = product::UpdateAltPrices(b, id, Price, version.altSale() ? &Sale : nullptr);
-            ExecuteSql(*cnData);
-            strSQL = product::UpdateSpg("Price", schema::Amount(Price), b, id);
-            ExecuteSql(*cnData);
+            ExecuteSql(*cnData, product::UpdatePart(b, id,
+                                                    {{prices.price, schema::Amount(Price)},
+                                                     {prices.sale, schema::Amount(Sale)}}));
+            ExecuteSql(*cnData,
+                       product::UpdateAltPrices(b, id, Price, version.altSale() ? &Sale : nullptr));
+            ExecuteSql(*cnData, product::UpdateSpg("Price", schema::Amount(Price), b, id));
         };
         WriteAndReadBack(
             *cnData, write,
-            [&] { return product::SelectPriceReadBack(b, id, priceOne, Price, Sale); },
+            [&] { return product::SelectPriceReadBack(b, id, prices, Price, Sale); },
             [&] {
                 return QStringLiteral(
                            "the prices of part '%1' (PartID %2, Price %3, Sale %4) in "

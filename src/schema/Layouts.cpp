@@ -138,6 +138,11 @@ const std::vector<LayoutInfo>& AllLayouts() {
     return layouts;
 }
 
+PriceColumns LayoutInfo::priceColumns() const {
+    if (priceColumnsOne) return {QStringLiteral("Price1"), QStringLiteral("Sale1")};
+    return {QStringLiteral("Price"), QStringLiteral("Sale")};
+}
+
 const LayoutInfo& GetLayout(Layout layout) {
     return AllLayouts().at(static_cast<size_t>(layout));
 }

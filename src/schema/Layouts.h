@@ -56,6 +56,11 @@ enum class Word {
     AltFlag,     // altflag   1 in the alternate row, else 0
 };
 
+// The columns of the part table that hold a part's list price and sale price.
+struct PriceColumns {
+    QString price, sale;
+};
+
 struct LayoutInfo {
     Layout layout;
     QString name;             // "V31" ... "P64"
@@ -64,6 +69,8 @@ struct LayoutInfo {
     bool compactFind;         // find number is MakeFindNO of the number, not the brand rule
     bool findTexts;           // EFind/TFind instead of the Thai search key
     bool priceColumnsOne;     // price pair Price1/Sale1
+    // The price pair's columns: Price1 and Sale1, or Price and Sale.
+    PriceColumns priceColumns() const;
     bool altSale;             // six-column alternate-price row with ASale
 };
 

@@ -55,10 +55,9 @@ QString SelectPartID(int32_t brandId, const PartKey& key) {
     return "Select PartID From " + Pta(brandId) + " Where " + KeyCondition(key);
 }
 
-QString SelectStoredPrices(int32_t brandId, bool priceColumnsOne, const PartKey& key) {
-    const QString columns =
-        priceColumnsOne ? QStringLiteral("Price1, Sale1") : QStringLiteral("Price, Sale");
-    return "Select " + columns + " From " + Pta(brandId) + " Where " + KeyCondition(key);
+QString SelectStoredPrices(int32_t brandId, const PriceColumns& columns, const PartKey& key) {
+    return "Select " + columns.price + ", " + columns.sale + " From " + Pta(brandId) + " Where " +
+           KeyCondition(key);
 }
 
 // --- updates of existing parts
@@ -89,13 +88,10 @@ QString UpdateAltPrices(int32_t brandId, int32_t altId, Currency price, const Cu
     return "Update " + Alt(brandId) + " Set " + set + " Where AltID = " + Num(altId);
 }
 
-QString SelectPriceReadBack(int32_t brandId, int32_t partId, bool priceColumnsOne, Currency price,
-                            Currency sale) {
-    const QString priceColumn =
-        priceColumnsOne ? QStringLiteral("Price1") : QStringLiteral("Price");
-    const QString saleColumn = priceColumnsOne ? QStringLiteral("Sale1") : QStringLiteral("Sale");
+QString SelectPriceReadBack(int32_t brandId, int32_t partId, const PriceColumns& columns,
+                            Currency price, Currency sale) {
     return "Select PartID From " + Pta(brandId) + " Where PartID = " + Num(partId) + " And " +
-           priceColumn + " = " + Amount(price) + " And " + saleColumn + " = " + Amount(sale);
+           columns.price + " = " + Amount(price) + " And " + columns.sale + " = " + Amount(sale);
 }
 
 // --- staging table

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "schema/Currency.h"
+#include "schema/Layouts.h"
 
 namespace velthorn::schema::product {
 
@@ -29,7 +30,7 @@ struct PartKey {
 QString KeyCondition(const PartKey& key);
 QString SelectMatches(int32_t brandId, const PartKey& key);  // UpRec, PartID
 QString SelectPartID(int32_t brandId, const PartKey& key);
-QString SelectStoredPrices(int32_t brandId, bool priceColumnsOne, const PartKey& key);
+QString SelectStoredPrices(int32_t brandId, const PriceColumns& columns, const PartKey& key);
 
 // --- updates of existing parts
 // Column assignments, each value already written as statement text.
@@ -41,8 +42,8 @@ QString UpdateShared(const QString& table, const QString& column, const QString&
 // SPG: one column, the value already written as statement text.
 QString UpdateSpg(const QString& column, const QString& value, int32_t brandId, int32_t partId);
 QString UpdateAltPrices(int32_t brandId, int32_t altId, Currency price, const Currency* sale);
-QString SelectPriceReadBack(int32_t brandId, int32_t partId, bool priceColumnsOne, Currency price,
-                            Currency sale);
+QString SelectPriceReadBack(int32_t brandId, int32_t partId, const PriceColumns& columns,
+                            Currency price, Currency sale);
 
 // --- staging table
 struct StagedRow {

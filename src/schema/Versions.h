@@ -18,6 +18,7 @@ struct VersionInfo {
     bool searchByFindNumber() const { return layoutInfo().searchByFindNumber; }
     // The part table's price pair is Price1/Sale1 instead of Price/Sale.
     bool priceColumnsOne() const { return layoutInfo().priceColumnsOne; }
+    PriceColumns priceColumns() const { return layoutInfo().priceColumns(); }
     // Names are searched through EFind/TFind instead of IndTName.
     bool findTexts() const { return layoutInfo().findTexts; }
     // The alternate-price table carries ASale (six columns).

@@ -8,17 +8,16 @@
 // commit a batch of rows at a time. A transaction the caller begins is then a savepoint inside the
 // batch, so it still commits or rolls back on its own; statements outside any transaction of the
 // caller join the batch. Settle() commits the batch at once (closing the connection does too).
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 #include "schema/SqlValues.h"
 #include "sql/ConnectionKinds.h"
+#include "sql/TransactionLevels.h"
 
 namespace velthorn::sql {
 
@@ -35,10 +34,10 @@ struct QueryLease {
     bool* inUse = nullptr;
 };
 
-class Connection {
+class Connection : private TransactionControl {
   public:
     explicit Connection(QString name);
-    ~Connection();
+    ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
@@ -92,23 +91,43 @@ class Connection {
   private:
     friend class Recordset;
 
-    struct Prepared;
-    enum class Level { Hold, Batch, Row };
+    // A statement shape prepared once, bound and run many times.
+    struct Prepared {
+        QSqlQuery query;
+        bool inUse = false;  // leased to a statement whose rows are still being read
+        explicit Prepared(const QSqlDatabase& db) : query(db) {}
+    };
 
-    // The one funnel every statement passes through.
+    // --- the statement funnel (StatementFunnel.cpp): every statement passes through Run
     QueryLease Run(const QString& sql, bool forRead);
     static void Release(QueryLease& lease);
-    void RequireOpen() const;
+    // A statement of the layer's own (a pragma, a transaction boundary): not traced, not cached.
+    void ExecControl(const QString& sql);
+
+    // --- opening per backend (BackendOpen.cpp)
     void OpenSqlite(const QString& path);
+    void OpenOdbc(const QString& connectionString);
+    // The write-ahead switch, made before the first write and not before.
+    void PrepareFirstWrite();
+
+    // --- a preview's links (PreviewLinks.cpp)
     bool AdoptHeldLink();
     void HoldLink();
-    void OpenOdbc(const QString& connectionString);
-    void ExecControl(const QString& sql);
-    void PushLevel(Level level);
-    void CommitTop();
-    void RollbackTop();
+
+    // --- transactions on this backend (Connection.cpp)
+    void BeginOutermost() override;
+    void CommitOutermost() override;
+    void RollbackOutermost() override;
+    bool CanNest() const override { return backend_ == Backend::Sqlite; }
+    void Savepoint(int number) override;
+    void ReleaseSavepoint(int number) override;
+    void RollbackToSavepoint(int number) override;
+    // Opens a batch before a write where this backend batches.
     void EnsureBatch();
-    void MaybeCommitBatch();
+
+    void RequireOpen() const;
+    // Closes and forgets the Qt link.
+    void DropLink();
     [[noreturn]] void Fail(const QString& what, const QString& detail, const QString& sql) const;
 
     QString name_;
@@ -122,8 +141,7 @@ class Connection {
     QSqlDatabase db_;
     bool batching_ = false;
     bool writeAheadChecked_ = false;
-    std::vector<Level> levels_;
-    QElapsedTimer batchTimer_;
+    TransactionLevels levels_{*this, kBatchMillis};
     std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
 };
 

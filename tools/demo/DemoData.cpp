@@ -74,7 +74,7 @@ void ProductWriter::AddBrand(int32_t brandId, const QString& name) {
 void ProductWriter::AddPart(const PartRecord& part) {
     const schema::VersionInfo& version = schema::RequireVersion(version_);
     const schema::LayoutInfo& layout = version.layoutInfo();
-    const bool one = version.priceColumnsOne();
+    const schema::PriceColumns prices = version.priceColumns();
     pta_->Set("PartID", part.partId)
         .Set("UpRec", part.upRec)
         .Set("Kind", part.kind)
@@ -88,8 +88,8 @@ void ProductWriter::AddPart(const PartRecord& part) {
         .Set("TName", part.tName)
         .Set("Model", part.model)
         .Set("Import", part.import)
-        .Set(one ? "Price1" : "Price", schema::Amount(part.price))
-        .Set(one ? "Sale1" : "Sale", schema::Amount(part.sale));
+        .Set(prices.price, schema::Amount(part.price))
+        .Set(prices.sale, schema::Amount(part.sale));
     if (layout.findTexts) {
         pta_->Set("EFind", TrimBlanks(part.eName + "  " + part.model))
             .Set("TFind", TrimBlanks(part.tName + "  " + part.model));

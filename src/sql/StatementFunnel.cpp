@@ -1,0 +1,99 @@
+// The one funnel every statement passes through: traced, then run. On the embedded backend each
+// statement shape is prepared once and bound with the statement's values; elsewhere the text is
+// sent as it is.
+#include <QSqlQuery>
+
+#include "base/Error.h"
+#include "sql/Connection.h"
+#include "sql/QtLinks.h"
+#include "sql/SqlShape.h"
+#include "sql/StatementTrace.h"
+
+namespace velthorn::sql {
+
+namespace {
+// Shapes are few (one per statement form and variant); the cap only guards against surprises.
+constexpr size_t kMaxPrepared = 512;
+}  // namespace
+
+QueryLease Connection::Run(const QString& sql, bool forRead) {
+    RequireOpen();
+    StatementTrace::Statement(name_, sql);
+    // A batch is not held longer than its time, also while a pass only reads.
+    levels_.CommitBatchIfDue();
+    if (!forRead) EnsureBatch();
+    QueryLease lease;
+    if (backend_ == Backend::Sqlite) {
+        const SqlShape shape = ShapeOf(sql);
+        auto it = prepared_.find(shape.text);
+        if (it == prepared_.end()) {
+            if (prepared_.size() >= kMaxPrepared) {
+                for (auto p = prepared_.begin(); p != prepared_.end();) {
+                    p = p->second->inUse ? std::next(p) : prepared_.erase(p);
+                }
+            }
+            auto prepared = std::make_unique<Prepared>(db_);
+            prepared->query.setForwardOnly(true);
+            if (!prepared->query.prepare(shape.text)) {
+                Fail(QStringLiteral("statement failed"), ErrorText(prepared->query.lastError()),
+                     sql);
+            }
+            it = prepared_.emplace(shape.text, std::move(prepared)).first;
+        }
+        if (it->second->inUse) {
+            // The same shape is still being read: this statement gets a query of its own.
+            lease.owned = std::make_unique<QSqlQuery>(db_);
+            lease.owned->setForwardOnly(true);
+            if (!lease.owned->prepare(shape.text)) {
+                Fail(QStringLiteral("statement failed"), ErrorText(lease.owned->lastError()), sql);
+            }
+            lease.query = lease.owned.get();
+        } else {
+            lease.query = &it->second->query;
+            it->second->inUse = true;
+            lease.inUse = &it->second->inUse;
+        }
+        for (int i = 0; i < shape.values.size(); ++i)
+            lease.query->bindValue(i, shape.values[i]);
+        if (!lease.query->exec()) {
+            const QString detail = ErrorText(lease.query->lastError());
+            Release(lease);
+            Fail(QStringLiteral("statement failed"), detail, sql);
+        }
+    } else {
+        lease.owned = std::make_unique<QSqlQuery>(db_);
+        lease.owned->setForwardOnly(true);
+        // Amounts arrive as their decimal text, read exactly.
+        lease.owned->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        lease.query = lease.owned.get();
+        if (!lease.query->exec(sql)) {
+            const QString detail = ErrorText(lease.query->lastError());
+            Release(lease);
+            Fail(QStringLiteral("statement failed"), detail, sql);
+        }
+    }
+    return lease;
+}
+
+void Connection::Release(QueryLease& lease) {
+    if (lease.query) lease.query->finish();
+    if (lease.inUse) *lease.inUse = false;
+    lease.inUse = nullptr;
+    lease.query = nullptr;
+    lease.owned.reset();
+}
+
+void Connection::Execute(const QString& sql, qint64* recordsAffected) {
+    QueryLease lease = Run(sql, false);
+    if (recordsAffected) *recordsAffected = lease.query->numRowsAffected();
+    Release(lease);
+    levels_.CommitBatchIfDue();
+}
+
+void Connection::ExecControl(const QString& sql) {
+    QSqlQuery query(db_);
+    if (!query.exec(sql))
+        Fail(QStringLiteral("statement failed"), ErrorText(query.lastError()), sql);
+}
+
+}  // namespace velthorn::sql
