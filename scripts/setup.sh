@@ -1,5 +1,6 @@
 # Shared by run.sh and test.sh: installs the Debian packages that are missing, then configures
-# and builds. Sourced, not run.
+# and builds. Sourced, not run. Each step says in one line what it does; its details go to a log
+# file under build/ and are shown only when the step fails.
 
 # Packages to build and run the tool (Qt 6 with its SQLite and ODBC drivers, Thai fonts).
 VELTHORN_RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
@@ -9,6 +10,20 @@ VELTHORN_RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libq
 # driver, to prove the server path with real drivers.
 VELTHORN_TEST_PACKAGES=(googletest libgtest-dev postgresql odbc-postgresql libsqliteodbc)
 
+VELTHORN_LOG_DIR=${VELTHORN_LOG_DIR:-build/logs}
+
+# Runs a command with its output in the named log; on failure shows the log's end and fails.
+velthorn_logged() {
+    local log=$1
+    shift
+    mkdir -p "$(dirname "$log")"
+    if ! "$@" >"$log" 2>&1; then
+        echo "failed: $* (the last lines of $log follow)" >&2
+        tail -n 60 "$log" >&2
+        return 1
+    fi
+}
+
 velthorn_install() {
     local missing=()
     local package
@@ -17,14 +32,18 @@ velthorn_install() {
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}" >&2
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    local log=$VELTHORN_LOG_DIR/install.log
+    echo "Installing ${#missing[@]} Debian packages: ${missing[*]} (details: $log)" >&2
+    velthorn_logged "$log.update" "${sudo[@]}" apt-get update
+    velthorn_logged "$log" "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 velthorn_build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    cmake --build build -j "$(nproc)"
+    local log=$VELTHORN_LOG_DIR/build.log
+    echo "Building (details: $log)" >&2
+    velthorn_logged "$log.configure" cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    velthorn_logged "$log" cmake --build build -j "$(nproc)"
 }
