@@ -22,37 +22,13 @@
 #include "schema/Versions.h"
 #include "sql/SqlShape.h"
 #include "support/LayoutCases.h"
+#include "support/SchemaNames.h"
 #include "support/TestSupport.h"
 
-using velthorn::test::ExpectedLayouts;
-using velthorn::test::LayoutCase;
-using velthorn::test::NamedValues;
-using velthorn::test::Render;
-using velthorn::test::SampleRow;
+using namespace velthorn;
+using namespace velthorn::test;
 
 namespace {
-// The two price pairs of the part table.
-const velthorn::schema::PriceColumns kOne{"Price1", "Sale1"};
-const velthorn::schema::PriceColumns kPlain{"Price", "Sale"};
-
-using velthorn::VelthornError;
-using velthorn::schema::ColumnType;
-using velthorn::schema::Currency;
-using velthorn::schema::Dialect;
-using velthorn::schema::Layout;
-using velthorn::schema::PartRowValues;
-using velthorn::schema::SlotRole;
-using velthorn::schema::Word;
-namespace schema = velthorn::schema;
-namespace product = velthorn::schema::product;
-namespace pricelist = velthorn::schema::pricelist;
-
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-Currency Amt(const char* text) {
-    return Currency::Parse(QString::fromLatin1(text));
-}
 
 // ---------------------------------------------------------------------------------------------
 // Schema versions: 25 texts in their order of comparison, each with its record layout.
