@@ -10,8 +10,10 @@ QString UsageText() {
         "                                             opens the window with these paths\n"
         "  velthorn --price-list FILE --data FILE [--reorganise] [--trace FILE] [--report "
         "FILE.csv]\n"
-        "  velthorn --price-list FILE --server NAME --database NAME --login NAME --password TEXT\n"
+        "  velthorn --price-list FILE --server NAME --database NAME --login NAME [--password "
+        "TEXT]\n"
         "           [--client-machine] [--reorganise] [--trace FILE] [--report FILE.csv]\n"
+        "  velthorn --restore BACKUP --data FILE      puts a backup back in place of the file\n"
         "  velthorn --import-access FILE.mdb OUT.db   copies an Access file into a new SQLite "
         "file\n"
         "  velthorn --help | --version\n"
@@ -20,7 +22,9 @@ QString UsageText() {
         "steps. Progress goes to standard error, the end message to standard output, followed by\n"
         "the change report when prices still differ.\n"
         "  --data FILE        the product database file\n"
-        "  --server ...       the product database on SQL Server\n"
+        "  --server ...       the product database on SQL Server; without --password the\n"
+        "                     password is taken from VELTHORN_PASSWORD, or asked for on a\n"
+        "                     terminal (other users of the machine can read --password)\n"
         "  --client-machine   this computer is not the server machine (the OLE DB kind)\n"
         "  --reorganise       reorganise the brand's alternate-number groups after the run\n"
         "  --trace FILE       write every statement sent (passwords masked), for support\n"
@@ -29,8 +33,12 @@ QString UsageText() {
         "                     the databases are left exactly as they were\n"
         "Before a run writes to a product database file, a copy is written beside it\n"
         "(FILE.YYYYMMDD-HHMMSS.bak; the last five are kept).\n"
+        "Output files are never an input, never followed through a link, and appear whole or not\n"
+        "at all. Ctrl+C (or a terminate request) ends a run as closing the window does: the rows\n"
+        "completed are kept, the row at hand is undone; run the same list again to finish.\n"
         "Exit status: 0 finished; 1 the run failed; 2 stopped before merging (a path, version or\n"
-        "brand message); 64 bad usage.\n");
+        "brand message, or another run on the same file); 64 bad usage; 128+N ended by signal N\n"
+        "(130 Ctrl+C, 143 terminate, 129 hang-up).\n");
 }
 
 std::optional<Options> ParseArguments(const QStringList& arguments, QString* error) {
@@ -66,6 +74,7 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
             ok = value(&options.login);
         } else if (arg == "--password") {
             ok = value(&options.password);
+            options.passwordGiven = true;
         } else if (arg == "--client-machine") {
             options.clientMachine = true;
         } else if (arg == "--reorganise") {
@@ -107,6 +116,29 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
         return fail(QStringLiteral("--data or --server is missing"));
     }
     return options;
+}
+
+QList<GivenPath> Inputs(const Options& options) {
+    QList<GivenPath> inputs;
+    const auto add = [&inputs](const char* role, const QString& path) {
+        if (!path.isEmpty()) inputs.append({QLatin1String(role), path.trimmed()});
+    };
+    add("the price list (--price-list)", options.priceList);
+    add("the product database (--data)", options.data);
+    add("the backup (--restore)", options.restore);
+    add("the Access file (--import-access)", options.importFrom);
+    return inputs;
+}
+
+QList<GivenPath> Outputs(const Options& options) {
+    QList<GivenPath> outputs;
+    const auto add = [&outputs](const char* role, const QString& path) {
+        if (!path.isEmpty()) outputs.append({QLatin1String(role), path});
+    };
+    add("the trace (--trace)", options.trace);
+    add("the report (--report)", options.report);
+    add("the copy (--import-access)", options.importTo);
+    return outputs;
 }
 
 }  // namespace velthorn::app

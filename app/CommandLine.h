@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "base/OutputFile.h"
+
 namespace velthorn::app {
 
 struct Options {
@@ -14,6 +16,7 @@ struct Options {
     QString data;  // the product database file
     QString server, database, login, password;
     bool serverGiven = false;
+    bool passwordGiven = false;  // --password named; else VELTHORN_PASSWORD or a prompt
     bool clientMachine = false;  // "this computer is the server machine" not ticked
     bool reorganise = false;
     QString trace;
@@ -25,6 +28,11 @@ struct Options {
 
 // Parses the arguments (without the program name). On bad usage returns nothing and sets error.
 std::optional<Options> ParseArguments(const QStringList& arguments, QString* error);
+
+// The files the command reads, and the files it writes (other than the databases it updates in
+// place), each with its option: the outputs are checked against them before anything is opened.
+QList<GivenPath> Inputs(const Options& options);
+QList<GivenPath> Outputs(const Options& options);
 
 QString UsageText();
 

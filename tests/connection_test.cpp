@@ -98,8 +98,9 @@ TEST(ConnectionKinds, ProductDatabaseStringsAndSettingsInOrder) {
 }
 
 TEST(ConnectionKinds, StringsAreBuiltExactly) {
+    // A ';' in a value does not split the string: the value is braced.
     EXPECT_EQ(sql::SqlServerConnectionString("srv", "sa", "p;w", "db"),
-              "driver={SQL Server};server=srv;uid=sa;pwd=p;w;database=db;");
+              "driver={SQL Server};server=srv;uid=sa;pwd={p;w};database=db;");
     EXPECT_EQ(sql::SqlOleDbConnectionString("srv", "db", "sa", "pw"),
               "Provider=sqloledb;Data Source=srv;Initial Catalog=db;User Id=sa;Password=pw;");
     EXPECT_EQ(sql::PriceListConnectionString(" /x/PriceList_DAIHATSU.mdb ", true),

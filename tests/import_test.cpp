@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <random>
 
 #include "base/Error.h"
 #include "importer/AccessImport.h"
@@ -91,6 +92,83 @@ TEST_F(ImportTest, FromTheCommandLine) {
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(process.readAllStandardError().contains("exists already"));
+}
+
+// A damaged Access file, whatever the damage, never crashes the program or keeps it going round
+// in circles: a clear error, exit 1, and no file left. A fixed seed keeps the mutations the same
+// from run to run.
+TEST_F(ImportTest, DamagedFilesEndInAClearErrorAndLeaveNothing) {
+    const QByteArray samples[] = {[] {
+                                      QFile f(VELTHORN_FIXTURES_DIR "/nwind.mdb");
+                                      f.open(QIODevice::ReadOnly);
+                                      return f.readAll();
+                                  }(),
+                                  [] {
+                                      QFile f(VELTHORN_FIXTURES_DIR "/ASampleDatabase.accdb");
+                                      f.open(QIODevice::ReadOnly);
+                                      return f.readAll();
+                                  }()};
+    const int pageSizes[] = {2048, 4096};
+    std::mt19937 random(20261211);
+    const auto below = [&random](qsizetype n) {
+        return static_cast<qsizetype>(random() % static_cast<uint32_t>(n));
+    };
+    const QString damaged = workspace.Path("damaged.mdb");
+    const QString out = workspace.Path("copy.db");
+    int refused = 0, copied = 0;
+    for (int i = 0; i < 200; ++i) {
+        QByteArray data = samples[i % 2];
+        const qsizetype page = pageSizes[i % 2];
+        const qsizetype pages = data.size() / page;
+        switch (i % 5) {
+            case 0:  // cut short
+                data.truncate(below(data.size()));
+                break;
+            case 1:  // page headers
+                for (int k = 0; k < 30; ++k)
+                    data[below(pages) * page + below(32)] = static_cast<char>(random());
+                break;
+            case 2:  // the table catalogue
+                for (int k = 0; k < 40; ++k)
+                    data[2 * page + below(page)] = static_cast<char>(random());
+                break;
+            case 3:  // bytes anywhere
+                for (int k = 0; k < 500; ++k)
+                    data[below(data.size())] = static_cast<char>(random());
+                break;
+            default: {  // pages out of place
+                for (int k = 0; k < 5; ++k) {
+                    const qsizetype a = below(pages) * page, b = below(pages) * page;
+                    const QByteArray first = data.mid(a, page);
+                    data.replace(a, page, data.mid(b, page));
+                    data.replace(b, page, first);
+                }
+            }
+        }
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        file.close();
+        SCOPED_TRACE(i);
+        const Outcome outcome = RunVelthorn({"--import-access", damaged, out});
+        ASSERT_GE(outcome.exitCode, 0) << "the program crashed";
+        ASSERT_LE(outcome.exitCode, 1);
+        if (outcome.exitCode == 1) {
+            ++refused;
+            EXPECT_TRUE(outcome.err.startsWith("velthorn: cannot copy"))
+                << outcome.err.toStdString();
+            EXPECT_EQ(outcome.err.count('\n'), 1) << outcome.err.toStdString();
+            EXPECT_FALSE(QFile::exists(out));
+        } else {
+            ++copied;
+            EXPECT_EQ(Value(out, "PRAGMA integrity_check").toString(), "ok");
+            QFile::remove(out);
+        }
+        EXPECT_FALSE(QFile::exists(importer::WorkingName(out)));
+    }
+    // Both kinds of outcome occur: the damage reached the reader.
+    EXPECT_GT(refused, 20);
+    EXPECT_GT(copied, 20);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -221,6 +222,67 @@ TEST_F(BadInput, AmountsThatAreNoPrices) {
     }
 }
 
+TEST_F(BadInput, AmountsInOtherDigitsAreReadByEachDigitsValue) {
+    struct Case {
+        const char* price;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"๑๒๓", "123"}, Case{"١٢٣.٥", "123.5"}, Case{"۱۲۳", "123"},
+                          Case{"１２３", "123"}, Case{"๑2๓.๐๑", "123.01"}}) {
+        SCOPED_TRACE(c.price);
+        Make();
+        Exec(workspace.priceList(), QString("UPDATE PriceList_1 SET Price = '%1', Sale = '%1' "
+                                            "WHERE PartNO = 'A2'")
+                                        .arg(QString::fromUtf8(c.price)));
+        const Outcome outcome = Run();
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+        EXPECT_EQ(Rows(workspace.product(), "SELECT Price, Sale FROM Pta5 WHERE PartID = 2"),
+                  QStringList({QString("%1|%1").arg(c.stored)}));
+    }
+}
+
+TEST_F(BadInput, NumbersHoldingHiddenCharactersAreRefusedBeforeTheRowIsWritten) {
+    struct Case {
+        const char* column;
+        const char* value;  // SQL
+        const char* named;
+    };
+    for (const Case& c :
+         {Case{"PartNO", "'A2' || char(9)", "U+0009"},
+          Case{"PartNO", "'A2' || char(10) || 'X'", "U+000A"},
+          Case{"PartNO", "'A2' || char(13)", "U+000D"},
+          Case{"PartNO", "'A2' || char(160)", "U+00A0"},
+          Case{"PartNO", "'A2' || char(8203)", "U+200B"},
+          Case{"PartNO", "char(8207) || 'A2'", "U+200F"},
+          Case{"PartNO", "char(65279) || 'A2'", "U+FEFF"},
+          Case{"PartNO", "'A2' || char(0)", "U+0000"}, Case{"Kind", "char(9)", "U+0009"},
+          Case{"lAtNO", "'R1' || char(9)", "U+0009"},
+          Case{"AltNO", "'T1' || char(8203)", "U+200B"}}) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value);
+        Make();
+        Exec(workspace.priceList(),
+             QString("UPDATE PriceList_1 SET %1 = %2 WHERE PartNO = 'A2'").arg(c.column, c.value));
+        const Outcome outcome = Run();
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.err.contains(c.named)) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QString("%1 holds").arg(c.column)))
+            << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(QRegularExpression("PriceList_1, row [23] ")))
+            << outcome.err.toStdString();
+        // The part the row names keeps its price (where the row sorts decides the others).
+        EXPECT_EQ(Value(workspace.product(), "SELECT Price FROM Pta5 WHERE PartID = 2").toInt(),
+                  20);
+        // No twin of a part was added, and nothing was staged.
+        EXPECT_EQ(Value(workspace.product(), "SELECT count(*) FROM Pta5").toInt(), 3);
+        EXPECT_EQ(Value(workspace.product(), "SELECT count(*) FROM PriceList").toInt(), 0);
+    }
+    // Plain blanks around a number keep their trimming.
+    Make();
+    Exec(workspace.priceList(), "UPDATE PriceList_1 SET PartNO = '  A2 ' WHERE PartNO = 'A2'");
+    EXPECT_EQ(Run().exitCode, 0);
+    EXPECT_EQ(Value(workspace.product(), "SELECT Price FROM Pta5 WHERE PartID = 2").toInt(), 22);
+}
+
 TEST_F(BadInput, EmptyPartNumberAndOverlongThaiName) {
     Make();
     Exec(workspace.priceList(), "UPDATE PriceList_1 SET PartNO = '  ' WHERE PartNO = 'A2'");
@@ -249,6 +311,21 @@ TEST_F(BadInput, ChunkIndexThatDoesNotFit) {
     // Chunk 1 went through before the missing chunk 7 was met.
     EXPECT_EQ(Rows(workspace.product(), "SELECT Price FROM Pta5 ORDER BY PartID"),
               QStringList({"11", "22", "33"}));
+
+    // A number that names no chunk, or a chunk listed twice, is refused before anything is written.
+    for (const char* count : {"-1", "1"}) {
+        SCOPED_TRACE(count);
+        Make();
+        Exec(workspace.priceList(), QString("INSERT INTO PriceList_Count VALUES (%1)").arg(count));
+        outcome = Run();
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.err.contains(QString(count) == "1" ? "lists chunk 1 twice"
+                                                               : "-1 is not the number of a chunk"))
+            << outcome.err.toStdString();
+        EXPECT_FALSE(outcome.err.contains("syntax")) << outcome.err.toStdString();
+        EXPECT_EQ(Rows(workspace.product(), "SELECT Price FROM Pta5 ORDER BY PartID"),
+                  QStringList({"10", "20", "30"}));
+    }
 }
 
 TEST_F(BadInput, QuotesInEveryTextColumnAreMerged) {

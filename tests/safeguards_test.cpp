@@ -29,23 +29,12 @@ qint64 Count(const QString& out, const QString& label) {
     return match.captured(1).remove(',').toLongLong();
 }
 
-class SafeguardsTest : public ::testing::Test {
+class SafeguardsTest : public ::testing::Test, public DemoWorkspace {
   protected:
-    void SetUp() override {
-        demo::DemoOptions options;
-        options.dir = workspace.Path("");
-        options.version = "V.31";
-        options.parts = 3000;
-        options.chunkRows = 1000;
-        demo::WriteDemo(options);
-    }
-    QStringList Paths() const {
-        return {"--price-list", workspace.priceList(), "--data", workspace.product()};
-    }
+    SafeguardsTest() : DemoWorkspace("V.31", 3000, 1000) {}
     QStringList Backups() const {
         return QDir(workspace.Path("")).entryList({"Sarnovik.db.*.bak"}, QDir::Files, QDir::Name);
     }
-    Workspace workspace;
 };
 
 TEST_F(SafeguardsTest, SummaryCountsWhatTheRunDid) {
@@ -119,10 +108,8 @@ TEST_F(SafeguardsTest, BackupBeforeWritingKeepsTheLastFive) {
         "Sarnovik.db.20240101-080000.bak", "Sarnovik.db.20240102-080000.bak",
         "Sarnovik.db.20240103-080000.bak", "Sarnovik.db.20240104-080000.bak",
         "Sarnovik.db.20240105-080000.bak", "Sarnovik.db.20240106-080000.bak"};
-    for (const QString& name : older + QStringList{"Other.db.20240101-080000.bak"}) {
-        QFile file(workspace.Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    for (const QString& name : older + QStringList{"Other.db.20240101-080000.bak"})
+        ASSERT_TRUE(QFile::copy(workspace.product(), workspace.Path(name)));
     const Outcome outcome = RunVelthorn(Paths());
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     const QStringList backups = Backups();

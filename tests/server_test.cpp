@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QThread>
 #include <atomic>
 
@@ -212,6 +213,60 @@ TEST(ServerFailures, WrongLoginOrDatabaseFailsOnceWithTheDetail) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(QString::fromUtf8(file.readAll()).count("-- cnData: Open "), 1);  // no retry
     }
+}
+
+TEST(ServerPassword, TakenFromTheEnvironmentWhenNotOnTheCommandLine) {
+    REQUIRE_SERVER();
+    Workspace workspace;
+    PostgresServer server;
+    server.CreateDatabase("stock");
+    OdbcRegistration registration(OdbcRegistration::PostgresDriver());
+    {
+        demo::DemoOptions options;
+        options.dir = workspace.Path("");
+        options.odbc = server.OdbcString("stock");
+        options.parts = 50;
+        demo::WriteDemo(options);
+    }
+    const QString trace = workspace.Path("trace.sql");
+    const QStringList arguments = {"--price-list", workspace.priceList(),
+                                   "--server",     server.socketDir(),
+                                   "--database",   "stock",
+                                   "--login",      server.user(),
+                                   "--trace",      trace};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VELTHORN_PASSWORD", server.password());
+    const Outcome outcome = RunProgram(Program("velthorn"), arguments, {}, {}, environment);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString traced = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(traced.contains("3cret")) << "a piece of the password is in the trace";
+    EXPECT_TRUE(traced.contains("pwd=********;database=stock;"));
+    // Without it, on a terminal, the password is asked for and read unseen.
+    environment.remove("VELTHORN_PASSWORD");
+    if (!QStandardPaths::findExecutable("script").isEmpty()) {
+        QStringList words = {Program("velthorn")};
+        for (const QString& argument : arguments)
+            words << "'" + argument + "'";
+        QProcess terminal;
+        terminal.setProcessEnvironment(environment);
+        terminal.start("script", {"-qec", words.join(' '), "/dev/null"});
+        ASSERT_TRUE(terminal.waitForStarted());
+        QString said;
+        while (!said.contains("Password for") && terminal.waitForReadyRead(30000))
+            said += QString::fromUtf8(terminal.readAll());
+        terminal.write(server.password().toUtf8() + "\n");
+        ASSERT_TRUE(terminal.waitForFinished(120000));
+        said += QString::fromUtf8(terminal.readAll());
+        EXPECT_EQ(terminal.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Password for " + server.user())) << said.toStdString();
+        EXPECT_FALSE(said.contains("3cret")) << said.toStdString();
+    }
+    // With no terminal to ask on, there is no password: the server says so.
+    const Outcome refused = RunProgram(Program("velthorn"), arguments, {}, {}, environment);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("password")) << refused.err.toStdString();
 }
 
 TEST(ServerFailures, ServerGoingAwayMidRunEndsInTheFailurePath) {

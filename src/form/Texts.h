@@ -49,6 +49,9 @@ inline QString BrandNotFound(const QString& brand) {
     return QStringLiteral("ไม่สามารถหา Files ") + brand + QStringLiteral(" ไม่สามารถบันทึกได้");
 }
 inline const QString kFinished = QStringLiteral("เสร็จแล้วจ้า");
+// Another run or a restore works on the same product file.
+inline const QString kProductFileInUse =
+    QStringLiteral("ฐานข้อมูลนี้กำลังถูกปรับปรุงอยู่  กรุณารอให้เสร็จก่อนแล้วจึงเริ่มใหม่");
 inline const QString kFailed = QStringLiteral("ไม่สามรถบันทึกได้");
 
 // --- progress lines

@@ -8,6 +8,7 @@
 #include "form/frmCorvatel.h"
 #include "sql/Backup.h"
 #include "sql/ConnectionKinds.h"
+#include "sql/ProductFileLock.h"
 
 namespace velthorn {
 
@@ -42,6 +43,10 @@ void frmCorvatel::cmdUpDate_Click() {
             pathMessage(sql::EndsInAccdb(view_.Text(Control::txtDataSarnovik))
                             ? texts::kDataAccdbNotFound
                             : texts::kDataMdbNotFound);
+        } else if (QString holder; !LockProductFile(&holder)) {
+            // Another run or a restore works on this file: two at once would mix their rows.
+            view_.MsgBox(texts::kProductFileInUse, vbExclamation, holder);
+            lastRunEnd_ = RunEnd::InUse;
         } else {
             view_.SetText(Control::txtQTY, texts::Staging(strBrand));
             view_.DoEvents();
@@ -78,6 +83,7 @@ void frmCorvatel::cmdUpDate_Click() {
                 }
             }
         }
+        productLock_.reset();
         view_.SetMousePointer(vbArrow);
         view_.SetEnabled(Control::cmdUpDate, true);
     } catch (const VelthornError& error) {
@@ -87,8 +93,19 @@ void frmCorvatel::cmdUpDate_Click() {
     }
 }
 
-// A product file gets a consistent copy beside it before anything is written; a server's
-// database is the server's to back up.
+// One run at a time per product file; a server's database is the server's to guard.
+bool frmCorvatel::LockProductFile(QString* holder) {
+    productLock_.reset();
+    if (view_.Value(Control::optAccess) != 1) return true;
+    auto lock =
+        std::make_unique<sql::ProductFileLock>(TrimBlanks(view_.Text(Control::txtDataSarnovik)));
+    if (!lock->TryLock(holder)) return false;
+    productLock_ = std::move(lock);
+    return true;
+}
+
+// A product file gets a consistent copy beside it, checked, before anything is written; a
+// server's database is the server's to back up.
 void frmCorvatel::BackUpProductFile() {
     if (preview_ || view_.Value(Control::optAccess) != 1 ||
         cnData->backend() != sql::Backend::Sqlite) {
@@ -125,6 +142,8 @@ void frmCorvatel::FailurePath(const QString& detail) {
     ignoringErrors([this] { rsList->Close(); });
     ignoringErrors([this] { rsData->Close(); });
     ignoringErrors([this] { rsCheck->Close(); });
+    // The run is over: the file is free for another run or a restore.
+    productLock_.reset();
     // The pointer stays busy and the button disabled: this window takes no further run.
     ignoringErrors([this, &detail] { view_.MsgBox(texts::kFailed, vbOKOnly, detail); });
 }

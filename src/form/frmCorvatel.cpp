@@ -37,6 +37,7 @@ void frmCorvatel::Form_Unload() {
             // Ending the program is not held up by a database that no longer answers.
         }
     }
+    productLock_.reset();
     view_.EndProgram();
 }
 

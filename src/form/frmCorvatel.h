@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "form/CreatedOnFirstUse.h"
@@ -15,6 +16,7 @@
 #include "schema/Currency.h"
 #include "schema/Layouts.h"
 #include "sql/Connection.h"
+#include "sql/ProductFileLock.h"
 #include "sql/Recordset.h"
 
 #ifndef VELTHORN_BRAND
@@ -37,7 +39,15 @@ struct StoredPrices;
 inline const QString kBuildBrand = QStringLiteral(VELTHORN_BRAND);
 
 // How the last update run ended.
-enum class RunEnd { None, PathMessage, VersionRejected, BrandNotFound, Finished, Failed };
+enum class RunEnd {
+    None,
+    PathMessage,
+    InUse,  // another run or a restore holds the product file
+    VersionRejected,
+    BrandNotFound,
+    Finished,
+    Failed
+};
 
 // A part row that matches the part being updated.
 struct MatchEntry {
@@ -172,6 +182,7 @@ class frmCorvatel {
                           const std::function<QString()>& what);
 
     // ---- form/UpdateRun.cpp
+    bool LockProductFile(QString* holder);
     void BackUpProductFile();
     void FailurePath(const QString& detail);
 
@@ -192,6 +203,7 @@ class frmCorvatel {
 
     FormView& view_;
     QString buildBrand_;
+    std::unique_ptr<sql::ProductFileLock> productLock_;
     RunSummary summary_;
     bool preview_ = false;
     RunEnd lastRunEnd_ = RunEnd::None;

@@ -109,7 +109,8 @@ void Exec(QSqlQuery& query, const QString& sql) {
 
 }  // namespace
 
-QList<ImportedTable> ImportAccess(const QString& accessFile, const QString& sqliteFile) {
+QList<ImportedTable> CopyTables(const QString& accessFile, const QString& sqliteFile,
+                                const std::function<void()>& alive) {
     if (!QFileInfo(accessFile).isFile()) {
         throw VelthornError(QStringLiteral("Access file not found: %1").arg(accessFile));
     }
@@ -122,13 +123,24 @@ QList<ImportedTable> ImportAccess(const QString& accessFile, const QString& sqli
     if (!mdb)
         throw VelthornError(
             QStringLiteral("%1 is not an Access file mdbtools can read").arg(accessFile));
+    // A file cut short ends in the middle of a page; its missing pages would read as empty.
+    const qint64 size = QFileInfo(accessFile).size();
+    if (mdb->fmt->pg_size == 0 || size % mdb->fmt->pg_size != 0) {
+        throw VelthornError(QStringLiteral("%1 is damaged: it ends in the middle of a page (it "
+                                           "was cut short)")
+                                .arg(accessFile));
+    }
+    // Every row takes some bytes of the file: more rows than that means the reader is going
+    // round in circles through damaged pages.
+    const qint64 mostRows = size / 4;
     mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
     if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) {
         throw VelthornError(QStringLiteral("cannot read the tables of %1").arg(accessFile));
     }
-
+    if (alive) alive();
     const QString connection = QStringLiteral("velthorn-import");
     QList<ImportedTable> imported;
+    qint64 rowsRead = 0;
     try {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(sqliteFile);
@@ -177,12 +189,19 @@ QList<ImportedTable> ImportAccess(const QString& accessFile, const QString& sqli
                         QStringLiteral("table %1: %2").arg(name, insert.lastError().text()));
                 }
                 ++result.rows;
+                if (alive && rowsRead % 1000 == 0) alive();
+                if (++rowsRead > mostRows) {
+                    throw VelthornError(QStringLiteral("%1 is damaged: its tables hold more rows "
+                                                       "than the file has room for")
+                                            .arg(accessFile));
+                }
             }
             imported << result;
         }
         Exec(query, QStringLiteral("COMMIT"));
         query = QSqlQuery();
         db.close();
+        db = QSqlDatabase();
     } catch (...) {
         QSqlDatabase::removeDatabase(connection);
         QFile::remove(sqliteFile);
@@ -190,6 +209,30 @@ QList<ImportedTable> ImportAccess(const QString& accessFile, const QString& sqli
     }
     QSqlDatabase::removeDatabase(connection);
     return imported;
+}
+
+QList<ImportedTable> ImportAccess(const QString& accessFile, const QString& sqliteFile) {
+    if (QFileInfo::exists(sqliteFile)) {
+        throw VelthornError(
+            QStringLiteral("%1 exists already: give the name of a new file").arg(sqliteFile));
+    }
+    const QString part = WorkingName(sqliteFile);
+    QFile::remove(part);
+    const QList<ImportedTable> imported = CopyTables(accessFile, part);
+    PutInPlace(part, sqliteFile);
+    return imported;
+}
+
+QString WorkingName(const QString& sqliteFile) {
+    return sqliteFile + QStringLiteral(".part");
+}
+
+void PutInPlace(const QString& part, const QString& sqliteFile) {
+    // A rename never replaces a file that appeared meanwhile.
+    if (!QFile::rename(part, sqliteFile)) {
+        QFile::remove(part);
+        throw VelthornError(QStringLiteral("cannot put the copy in place as %1").arg(sqliteFile));
+    }
 }
 
 }  // namespace velthorn::importer

@@ -7,18 +7,66 @@
 namespace velthorn::merge {
 
 namespace {
+QString CodePoint(QChar c);
+
+// The part number as a message shows it: hidden characters written as <U+XXXX>.
+QString Shown(const QString& number) {
+    QString shown;
+    for (QChar c : number) {
+        const QString one(c);
+        shown += FirstHiddenCharacter(one) == 0 ? u'<' + CodePoint(c) + u'>' : one;
+    }
+    return shown;
+}
+
 QString Describe(const sql::Recordset& rows) {
     try {
         const sql::FieldValue partNO = rows.Field(QStringLiteral("PartNO"));
-        if (!partNO.isNull()) return QStringLiteral("part '%1'").arg(partNO.raw().toString());
+        if (!partNO.isNull())
+            return QStringLiteral("part '%1'").arg(Shown(partNO.raw().toString()));
     } catch (const VelthornError&) {
     }
     return QStringLiteral("a row");
 }
 }  // namespace
 
+qsizetype FirstHiddenCharacter(const QString& number) {
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        switch (c.category()) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                return i;
+            case QChar::Separator_Space:
+                if (c != u' ') return i;
+                break;
+            default:
+                break;
+        }
+    }
+    return -1;
+}
+
+namespace {
+QString CodePoint(QChar c) {
+    return QStringLiteral("U+") +
+           QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+}
+
+// A number with a hidden character would be a different part from the one it looks like.
+void RequireVisible(const char* column, const QString& number) {
+    const qsizetype at = FirstHiddenCharacter(number);
+    if (at < 0) return;
+    throw VelthornError(QStringLiteral("%1 holds the invisible character %2 at position %3")
+                            .arg(QLatin1String(column), CodePoint(number.at(at)))
+                            .arg(at + 1));
+}
+}  // namespace
+
 schema::pricelist::ListRow ReadListRow(const sql::Recordset& rows, ListColumns columns,
-                                       const QString& table) {
+                                       const QString& table, int64_t rowNumber) {
     schema::pricelist::ListRow row;
     try {
         const auto text = [&rows](const char* column) {
@@ -43,13 +91,24 @@ schema::pricelist::ListRow ReadListRow(const sql::Recordset& rows, ListColumns c
         row.price = rows.Field(QStringLiteral("Price")).currency();
         row.sale = rows.Field(QStringLiteral("Sale")).currency();
         if (row.partNO.isEmpty()) throw VelthornError(QStringLiteral("PartNO is empty"));
+        RequireVisible("Kind", row.kind);
+        RequireVisible("PartNO", row.partNO);
+        if (columns != ListColumns::SecondPass) {
+            RequireVisible("lKind", row.lKind);
+            RequireVisible("lAtNO", row.lAtNO);
+            RequireVisible("AKind", row.aKind);
+            RequireVisible("AltNO", row.altNO);
+        }
         if (row.price.units() < 0 || row.sale.units() < 0) {
             throw VelthornError(QStringLiteral("a negative amount (Price %1, Sale %2)")
                                     .arg(row.price.toString(), row.sale.toString()));
         }
     } catch (const VelthornError& error) {
-        throw VelthornError(
-            QStringLiteral("%1, %2: %3").arg(table, Describe(rows), error.message()));
+        const QString where =
+            rowNumber > 0
+                ? QStringLiteral("%1, row %2 (%3)").arg(table).arg(rowNumber).arg(Describe(rows))
+                : QStringLiteral("%1, %2").arg(table, Describe(rows));
+        throw VelthornError(QStringLiteral("%1: %2").arg(where, error.message()));
     }
     return row;
 }

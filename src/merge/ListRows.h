@@ -15,11 +15,18 @@ enum class ListColumns {
     SecondPass,  // Kind, PartNO, EName, TName, Model, Import, Price, Sale
 };
 
-// The current row, texts trimmed and amounts exact. Raises, naming the table and the part, on a
-// null, an amount that is not a number, negative or beyond the currency range, or an empty
-// PartNO: a price list with such a row was not prepared for this tool.
+// The current row, texts trimmed and amounts exact. Raises, naming the table, the row (its
+// number in the table's order, when given) and the part, on a null, an amount that is not a
+// number, negative or beyond the currency range, an empty PartNO, or a part number or kind code
+// holding a control or invisible character: a price list with such a row was not prepared for
+// this tool, and nothing of the row is written.
 schema::pricelist::ListRow ReadListRow(const sql::Recordset& rows, ListColumns columns,
-                                       const QString& table);
+                                       const QString& table, int64_t rowNumber = 0);
+
+// The first character of a number that no one can see or type as a plain blank: control and
+// format characters (tab, line breaks, NUL, zero-width space, direction marks, byte-order
+// mark), line and paragraph separators and every space but the blank. Negative when none.
+qsizetype FirstHiddenCharacter(const QString& number);
 
 // The integer part of counter × 100 ÷ total.
 qint64 Percent(int32_t counter, int32_t total);

@@ -47,7 +47,8 @@ void frmCorvatel::CheckListRows(bool renewPerChunk,
                               QString::number(n) + QStringLiteral("  ");
         int32_t counter = 0;
         while (!rsList->isEOF()) {
-            const pl::ListRow row = merge::ReadListRow(*rsList, merge::ListColumns::Check, table);
+            const pl::ListRow row =
+                merge::ReadListRow(*rsList, merge::ListColumns::Check, table, counter + 1);
             ++counter;
             view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
                                                texts::kPercent);

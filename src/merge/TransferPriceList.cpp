@@ -1,4 +1,5 @@
 // The two transfer passes: every chunk of the price list, then the rows of PriceListAll.
+#include "base/Error.h"
 #include "form/Texts.h"
 #include "form/WorkArrays.h"
 #include "form/frmCorvatel.h"
@@ -19,6 +20,18 @@ void frmCorvatel::ReadChunkList() {
     lngChunkCount = ReadRowsInto(*rsList, intChunk, 0, [](const sql::Recordset& rows) {
         return rows.Field(QStringLiteral("Count")).int16();
     });
+    // A number that names no chunk table, or a chunk listed twice (merged twice), is refused
+    // before anything is written.
+    for (int32_t i = 0; i < lngChunkCount; ++i) {
+        const int16_t n = intChunk[static_cast<size_t>(i)];
+        if (n < 0) {
+            throw VelthornError(
+                QStringLiteral("PriceList_Count: %1 is not the number of a chunk table").arg(n));
+        }
+        if (i > 0 && intChunk[static_cast<size_t>(i) - 1] == n) {
+            throw VelthornError(QStringLiteral("PriceList_Count lists chunk %1 twice").arg(n));
+        }
+    }
 }
 
 void frmCorvatel::TransferPriceList() {
@@ -43,7 +56,7 @@ void frmCorvatel::TransferPriceList() {
                               QString::number(n) + kTwoBlanks;
         while (!rsList->isEOF()) {
             schema::pricelist::ListRow row =
-                merge::ReadListRow(*rsList, merge::ListColumns::Transfer, table);
+                merge::ReadListRow(*rsList, merge::ListColumns::Transfer, table, counter + 1);
             if (row.sale.units() == 0) row.sale = row.price;
             ++counter;
             ++summary_.listRows;
@@ -86,7 +99,7 @@ void frmCorvatel::TransferPriceListAll() {
     while (!rsList->isEOF()) {
         // The sale price is taken as listed, 0 included.
         const schema::pricelist::ListRow row = merge::ReadListRow(
-            *rsList, merge::ListColumns::SecondPass, QStringLiteral("PriceListAll"));
+            *rsList, merge::ListColumns::SecondPass, QStringLiteral("PriceListAll"), counter + 1);
         ++counter;
         view_.SetText(Control::txtQTY,
                       stage + QString::number(merge::Percent(counter, total)) + texts::kPercent);

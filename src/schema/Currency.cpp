@@ -23,9 +23,10 @@ Currency Currency::Parse(const QString& text) {
     unsigned __int128 magnitude = 0;
     const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (negative ? 1 : 0);
     bool digits = false;
+    // Every decimal digit counts by its own value: Thai, Arabic-Indic and full-width digits too.
     for (; i < n && text[i].isDigit(); ++i) {
         digits = true;
-        magnitude = magnitude * 10 + (text[i].unicode() - u'0');
+        magnitude = magnitude * 10 + static_cast<unsigned>(text[i].digitValue());
         if (magnitude * kScale > limit) NotAnAmount(text, "beyond the currency range");
     }
     magnitude *= kScale;
@@ -34,7 +35,7 @@ Currency Currency::Parse(const QString& text) {
         int64_t place = kScale / 10;
         for (; i < n && text[i].isDigit(); ++i) {
             digits = true;
-            const int digit = text[i].unicode() - u'0';
+            const int digit = text[i].digitValue();
             if (place == 0) {
                 if (digit != 0) NotAnAmount(text, "more than four decimals");
                 continue;

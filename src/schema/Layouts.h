@@ -69,9 +69,10 @@ struct LayoutInfo {
     bool compactFind;         // find number is MakeFindNO of the number, not the brand rule
     bool findTexts;           // EFind/TFind instead of the Thai search key
     bool priceColumnsOne;     // price pair Price1/Sale1
+    bool altSale;             // six-column alternate-price row with ASale
+
     // The price pair's columns: Price1 and Sale1, or Price and Sale.
     PriceColumns priceColumns() const;
-    bool altSale;             // six-column alternate-price row with ASale
 };
 
 const LayoutInfo& GetLayout(Layout layout);

@@ -1,6 +1,8 @@
 // Opening a connection on its backend: a SQLite file through Qt's SQLite driver, anything else
 // through Qt's ODBC driver with the exact connection string.
+#include <sqlite3.h>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include "base/Error.h"
@@ -26,6 +28,7 @@ void Connection::OpenSqlite(const QString& path) {
         DropLink();
         throw VelthornError(QStringLiteral("cannot open %1: %2").arg(path, detail));
     }
+    if (PreviewActive()) KeepFileAsItIsOnClose();
     batching_ = true;
     writeAheadChecked_ = false;
     open_ = true;  // so that the control statements below may run
@@ -46,11 +49,14 @@ void Connection::PrepareFirstWrite() {
     if (writeAheadChecked_) return;
     writeAheadChecked_ = true;
     // Before the first write, and not before: write-ahead logging lets a shop's application
-    // read while the run writes. Where another program keeps the file open the switch is not
-    // waited for; the run then works in the file's own journal mode.
-    ExecControl(QStringLiteral("PRAGMA busy_timeout=0"));
-    QSqlQuery(db_).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    ExecControl(QStringLiteral("PRAGMA busy_timeout=%1").arg(qMax(0, commandTimeout_) * 1000));
+    // read while the run writes, and the file keeps it afterwards. A read in progress in another
+    // program at this moment is waited for, up to the command time-out; where the switch cannot
+    // be made (that read goes on, or the file system does not allow it) the run works in the
+    // file's own journal mode, where a reader can hold up its commits.
+    QSqlQuery mode(db_);
+    if (mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && mode.next()) {
+        StatementTrace::Event(name_, QStringLiteral("JournalMode = ") + mode.value(0).toString());
+    }
 }
 
 void Connection::OpenOdbc(const QString& connectionString) {
@@ -85,6 +91,19 @@ void Connection::OpenOdbc(const QString& connectionString) {
     }
     StatementTrace::Event(name_, QStringLiteral("QueryTimeout = %1").arg(commandTimeout_));
     batching_ = false;
+}
+
+// A preview leaves the file byte for byte as it was: SQLite would otherwise fold a write-ahead log
+// it finds into the file when the last connection closes. Qt's SQLite driver hands out its handle;
+// it is only used where Qt and this program share one SQLite library.
+void Connection::KeepFileAsItIsOnClose() {
+#if VELTHORN_SHARED_SQLITE
+    const QVariant handle = db_.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3* sqlite = *static_cast<sqlite3* const*>(handle.constData());
+        if (sqlite) sqlite3_db_config(sqlite, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+#endif
 }
 
 void Connection::DropLink() {

@@ -1,14 +1,19 @@
 #include "sql/Backup.h"
 
 #include <sqlite3.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <memory>
 
 #include "base/Error.h"
+#include "base/Platform.h"
 #include "schema/Versions.h"
 #include "sql/ConnectionKinds.h"
+#include "sql/ProductFileLock.h"
 
 namespace velthorn::sql {
 
@@ -19,69 +24,182 @@ struct Closer {
 };
 using Handle = std::unique_ptr<sqlite3, Closer>;
 
-Handle OpenFile(const QString& path, int flags) {
+QString Message(sqlite3* db, int rc) {
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+Handle OpenFile(const QString& path, int flags, int busyMillis = kFileCommandTimeout * 1000) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
     Handle handle(raw);
     if (rc != SQLITE_OK) {
-        throw VelthornError(
-            QStringLiteral("cannot open %1: %2")
-                .arg(path, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc))));
+        throw VelthornError(QStringLiteral("cannot open %1: %2").arg(path, Message(raw, rc)));
     }
-    sqlite3_busy_timeout(raw, kFileCommandTimeout * 1000);
+    sqlite3_busy_timeout(raw, busyMillis);
     return handle;
 }
 
-// Every page of `from` into `to`, in one step: a consistent snapshot of the source.
-void CopyPages(sqlite3* from, sqlite3* to, const QString& what) {
-    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
-    if (!backup) {
-        throw VelthornError(
-            QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(to))));
+enum class Health { Sound, Damaged, Busy };
+
+// PRAGMA quick_check on an open handle; `found` gets what SQLite found wrong. A database another
+// program keeps locked is busy, not damaged.
+Health QuickCheck(sqlite3* db, QString* found) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+    QStringList lines;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            const QString line = text ? QString::fromUtf8(text) : QString();
+            if (line != QLatin1String("ok")) lines << line;
+        }
     }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) lines << Message(db, rc);
+    sqlite3_finalize(statement);
+    *found = lines.join(QStringLiteral("; "));
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Health::Busy;
+    return lines.isEmpty() ? Health::Sound : Health::Damaged;
+}
+
+Health HealthOf(const QString& path, QString* found, int busyMillis) {
+    if (!IsSqliteFile(path)) {
+        *found = QStringLiteral("not a database file");
+        return Health::Damaged;
+    }
+    try {
+        Handle db = OpenFile(path, SQLITE_OPEN_READONLY, busyMillis);
+        return QuickCheck(db.get(), found);
+    } catch (const VelthornError& error) {
+        *found = error.message();
+        return Health::Damaged;
+    }
+}
+
+// Every page of `from` into `to`: a consistent snapshot of the source. A destination that
+// another program holds is waited for until the deadline.
+void CopyPages(sqlite3* from, sqlite3* to, const QString& what, const QDeadlineTimer& deadline,
+               const QString& busyMessage) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) throw VelthornError(QStringLiteral("%1: %2").arg(what, Message(to, 0)));
     int rc;
-    do {
+    for (;;) {
         rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(100);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        if (deadline.hasExpired()) break;
+        sqlite3_sleep(100);
+    }
     sqlite3_backup_finish(backup);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw VelthornError(busyMessage);
     if (rc != SQLITE_DONE) {
         throw VelthornError(
             QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errstr(rc))));
     }
 }
 
+QString Stamp(const QDateTime& now) {
+    return now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// FILE.YYYYMMDD-HHMMSS.bak and FILE.YYYYMMDD-HHMMSS-N.bak, the name of this file taken literally.
+QRegularExpression BackupName(const QString& databaseName, const QString& ending) {
+    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(databaseName) +
+                              QStringLiteral("\\.(\\d{8}-\\d{6})(?:-(\\d+))?") +
+                              QRegularExpression::escape(ending) + QStringLiteral("$"));
+}
+
+struct Found {
+    QString path;
+    QString stamp;
+    int sequence;  // 1 for the plain name, N for -N
+};
+
+std::vector<Found> Matching(const QString& databaseFile, const QString& ending) {
+    const QFileInfo info(databaseFile);
+    const QRegularExpression pattern = BackupName(info.fileName(), ending);
+    std::vector<Found> found;
+    for (const QString& name : info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch()) continue;
+        const QString path = info.dir().filePath(name);
+        if (platform::KindOf(path) != platform::PathKind::Regular) continue;
+        found.push_back(
+            {path, match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.sequence < b.sequence;
+    });
+    return found;
+}
+
+// Writes a checked copy of `source` under the working name `part`, then puts it in place under
+// the first free name `nameFor(1)`, `nameFor(2)`, ...; a name in use is never replaced.
+template <class NameFor>
+QString WriteCheckedCopy(const QString& source, const QString& part, NameFor nameFor,
+                         const QString& what) {
+    QFile::remove(part);
+    try {
+        {
+            Handle from = OpenFile(source, SQLITE_OPEN_READONLY);
+            Handle to = OpenFile(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            CopyPages(from.get(), to.get(), what,
+                      QDeadlineTimer(std::chrono::seconds(kFileCommandTimeout)),
+                      QStringLiteral("%1: %2 is in use by another program").arg(what, source));
+            QString damage;
+            if (QuickCheck(to.get(), &damage) != Health::Sound) {
+                throw VelthornError(
+                    QStringLiteral("%1: the copy fails its check: %2").arg(what, damage));
+            }
+        }
+        for (int n = 1; n < 1000; ++n) {
+            const QString target = nameFor(n);
+            if (target.isEmpty()) break;
+            if (platform::KindOf(target) != platform::PathKind::Missing) continue;
+            if (QFile::rename(part, target)) return target;
+        }
+        throw VelthornError(QStringLiteral("%1: no free name beside %2").arg(what, source));
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+}
+
 }  // namespace
 
 QStringList BackupsOf(const QString& databaseFile) {
-    const QFileInfo info(databaseFile);
-    // FILE.YYYYMMDD-HHMMSS.bak (with -N when two runs share a second): the names sort by time.
-    const QString pattern =
-        info.fileName() + "." + QString(8, u'?') + "-" + QString(6, u'?') + "*.bak";
-    QStringList names = info.dir().entryList({pattern}, QDir::Files, QDir::Name);
     QStringList paths;
-    for (const QString& name : names)
-        paths << info.dir().filePath(name);
+    for (const Found& backup : Matching(databaseFile, QStringLiteral(".bak"))) {
+        // Every backup this tool writes is a SQLite file; anything else is not one of ours.
+        if (IsSqliteFile(backup.path)) paths << backup.path;
+    }
     return paths;
 }
 
 QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep) {
-    const QString stem = databaseFile + "." + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = stem + ".bak";
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = stem + "-" + QString::number(n) + ".bak";
-    try {
-        Handle from = OpenFile(databaseFile, SQLITE_OPEN_READONLY);
-        Handle to = OpenFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        CopyPages(from.get(), to.get(), QStringLiteral("cannot write the backup %1").arg(path));
-    } catch (...) {
-        QFile::remove(path);
-        throw;
+    // Working copies of a run that was killed while writing its backup are ours to clear.
+    for (const Found& stale : Matching(databaseFile, QStringLiteral(".bak.part")))
+        QFile::remove(stale.path);
+    const QString stem = databaseFile + QStringLiteral(".") + Stamp(now);
+    const QString written = WriteCheckedCopy(
+        databaseFile, stem + QStringLiteral(".bak.part"),
+        [&stem](int n) {
+            return n == 1 ? stem + QStringLiteral(".bak") : stem + QStringLiteral("-%1.bak").arg(n);
+        },
+        QStringLiteral("cannot write the backup of %1").arg(databaseFile));
+    // The newest by their time stamps stay, and always the one just written, even when the
+    // clock was set back since the others were made.
+    QStringList others = BackupsOf(databaseFile);
+    others.removeAll(written);
+    while (others.size() > keep - 1)
+        QFile::remove(others.takeFirst());
+    return written;
+}
+
+void CheckIntegrity(const QString& databaseFile) {
+    QString found;
+    if (HealthOf(databaseFile, &found, kFileCommandTimeout * 1000) != Health::Sound) {
+        throw VelthornError(QStringLiteral("%1 is damaged: %2").arg(databaseFile, found));
     }
-    QStringList backups = BackupsOf(databaseFile);
-    while (backups.size() > keep)
-        QFile::remove(backups.takeFirst());
-    return path;
 }
 
 QString ProductVersion(const QString& databaseFile) {
@@ -105,22 +223,71 @@ QString ProductVersion(const QString& databaseFile) {
     return version;
 }
 
-void RestoreBackup(const QString& backupFile, const QString& databaseFile) {
-    if (!QFileInfo(backupFile).isFile()) {
+Restored RestoreBackup(const QString& backupFile, const QString& databaseFile, int timeoutSeconds) {
+    if (platform::KindOf(backupFile) != platform::PathKind::Regular) {
         throw VelthornError(QStringLiteral("backup not found: %1").arg(backupFile));
     }
-    const QString version = ProductVersion(backupFile);
-    if (!schema::FindVersion(version)) {
+    ProductFileLock lock(databaseFile);
+    QString holder;
+    if (!lock.TryLock(&holder)) {
+        throw VelthornError(QStringLiteral("%1 is being updated or restored (%2); restore it "
+                                           "when that has ended")
+                                .arg(databaseFile, holder));
+    }
+    CheckIntegrity(backupFile);
+    Restored restored;
+    restored.version = ProductVersion(backupFile);
+    if (!schema::FindVersion(restored.version)) {
         throw VelthornError(QStringLiteral("%1 is not a product database of a supported version "
                                            "(its version is '%2')")
-                                .arg(backupFile, version));
+                                .arg(backupFile, restored.version));
     }
-    if (!QFileInfo(databaseFile).isFile()) {
-        throw VelthornError(QStringLiteral("database file not found: %1").arg(databaseFile));
+    const QString what = QStringLiteral("cannot restore %1").arg(databaseFile);
+    const QString inUse = QStringLiteral(
+                              "%1 is in use by another program: nothing was restored "
+                              "after waiting %2 s; close the other program and run "
+                              "the restore again")
+                              .arg(databaseFile)
+                              .arg(timeoutSeconds);
+    bool sound = false;
+    const platform::PathKind kind = platform::KindOf(databaseFile);
+    if (kind == platform::PathKind::Regular) {
+        QString found;
+        const Health health = HealthOf(databaseFile, &found, timeoutSeconds * 1000);
+        if (health == Health::Busy) throw VelthornError(inUse);
+        sound = health == Health::Sound;
+    } else if (kind != platform::PathKind::Missing) {
+        throw VelthornError(QStringLiteral("%1: %2 is not a plain file").arg(what, databaseFile));
     }
-    Handle from = OpenFile(backupFile, SQLITE_OPEN_READONLY);
-    Handle to = OpenFile(databaseFile, SQLITE_OPEN_READWRITE);
-    CopyPages(from.get(), to.get(), QStringLiteral("cannot restore %1").arg(databaseFile));
+    if (sound) {
+        // In place, page by page: programs that keep the file open see the restored state.
+        const QDeadlineTimer deadline{std::chrono::seconds(timeoutSeconds)};
+        Handle from = OpenFile(backupFile, SQLITE_OPEN_READONLY);
+        Handle to = OpenFile(databaseFile, SQLITE_OPEN_READWRITE, 100);
+        CopyPages(from.get(), to.get(), what, deadline, inUse);
+        return restored;
+    }
+    if (platform::KindOf(databaseFile) == platform::PathKind::Regular) {
+        // Kept, not lost: the damaged file and what SQLite kept beside it, renamed.
+        const QString aside =
+            databaseFile + QStringLiteral(".damaged-") + Stamp(QDateTime::currentDateTime());
+        for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+            const QString from = databaseFile + QLatin1String(companion);
+            if (platform::KindOf(from) != platform::PathKind::Regular) continue;
+            if (!QFile::rename(from, aside + QLatin1String(companion))) {
+                throw VelthornError(
+                    QStringLiteral("%1: the damaged file %2 cannot be set aside").arg(what, from));
+            }
+        }
+        restored.setAside = aside;
+    }
+    WriteCheckedCopy(
+        backupFile, databaseFile + QStringLiteral(".restore.part"),
+        [&databaseFile](int n) {
+            return n == 1 ? databaseFile : QString();  // only the file's own name
+        },
+        what);
+    return restored;
 }
 
 }  // namespace velthorn::sql

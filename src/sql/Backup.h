@@ -9,18 +9,34 @@ namespace velthorn::sql {
 
 inline constexpr int kBackupsKept = 5;
 
-// Writes FILE.YYYYMMDD-HHMMSS.bak beside the file and keeps the newest `keep` backups of it.
-// Returns the new backup's path; raises when it cannot be written.
+// Writes FILE.YYYYMMDD-HHMMSS.bak beside the file (FILE.YYYYMMDD-HHMMSS-N.bak when a run of the
+// same second has that name), under a working name until it is complete and checked, and keeps
+// the newest `keep` backups of the file: the one just written always, and the others by the time
+// stamp in their names. Returns the new backup's path; raises when it cannot be written or its
+// check fails, leaving no file under a backup's name.
 QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep = kBackupsKept);
 
-// The backups of the file, oldest first.
+// The backups of exactly this file, by the names this tool gives them (matched literally; an
+// operator's own copies with other names are not among them), oldest first by their time stamp.
 QStringList BackupsOf(const QString& databaseFile);
+
+// Raises, naming the file and what SQLite found, unless it is a SQLite database that passes
+// PRAGMA quick_check.
+void CheckIntegrity(const QString& databaseFile);
 
 // The schema version of a product database file; raises when the file is not one.
 QString ProductVersion(const QString& databaseFile);
 
-// Puts a backup back in place of the file, after checking that it is a product database of a
-// supported version. Raises, changing nothing, otherwise.
-void RestoreBackup(const QString& backupFile, const QString& databaseFile);
+struct Restored {
+    QString version;   // the version the backup holds
+    QString setAside;  // where a damaged product file was moved, empty when none was
+};
+
+// Puts a backup back in place of the file. The backup is checked first (a sound SQLite file, a
+// product database of a supported version); the product file may be missing or damaged (a
+// damaged one is kept beside it, renamed). A product file that another program holds is waited
+// for up to `timeoutSeconds`, then the restore stops and says so. Raises, changing nothing,
+// when anything is wrong. One run or restore at a time per product file.
+Restored RestoreBackup(const QString& backupFile, const QString& databaseFile, int timeoutSeconds);
 
 }  // namespace velthorn::sql

@@ -109,6 +109,7 @@ class Connection : private TransactionControl {
     void OpenOdbc(const QString& connectionString);
     // The write-ahead switch, made before the first write and not before.
     void PrepareFirstWrite();
+    void KeepFileAsItIsOnClose();
 
     // --- a preview's links (PreviewLinks.cpp)
     bool AdoptHeldLink();

@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
+#include <vector>
 
 #include "base/Error.h"
 #include "base/Text.h"
@@ -21,46 +21,135 @@ QString AccessDriver(bool accdbDriver) {
 }
 }  // namespace
 
+QString OdbcValue(const QString& value) {
+    const bool braced = value.contains(u';') || value.contains(u'{') || value.contains(u'}');
+    if (!braced) return value;
+    QString inner = value;
+    inner.replace(QStringLiteral("}"), QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
+
+QString OleDbValue(const QString& value) {
+    const bool quoted = value.contains(u';') || value.trimmed().startsWith(u'"') ||
+                        value.trimmed().startsWith(u'\'');
+    if (!quoted) return value;
+    QString inner = value;
+    inner.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
 QString PriceListConnectionString(const QString& priceListPath, bool accdbDriver) {
-    return AccessDriver(accdbDriver) + TrimBlanks(priceListPath) +
+    return AccessDriver(accdbDriver) + OdbcValue(TrimBlanks(priceListPath)) +
            ";UID=admin;PWD=" + kPriceListPassword;
 }
 
 QString AccessConnectionString(const QString& dataPath, bool accdbDriver, const QString& password) {
-    return AccessDriver(accdbDriver) + TrimBlanks(dataPath) + ";UID=admin;PWD=" + password;
+    return AccessDriver(accdbDriver) + OdbcValue(TrimBlanks(dataPath)) +
+           ";UID=admin;PWD=" + OdbcValue(password);
 }
 
 QString SqlServerConnectionString(const QString& server, const QString& uid, const QString& pwd,
                                   const QString& database) {
-    return "driver={SQL Server};server=" + server + ";uid=" + uid + ";pwd=" + pwd +
-           ";database=" + database + ";";
+    return "driver={SQL Server};server=" + OdbcValue(server) + ";uid=" + OdbcValue(uid) +
+           ";pwd=" + OdbcValue(pwd) + ";database=" + OdbcValue(database) + ";";
 }
 
 QString SqlOleDbConnectionString(const QString& server, const QString& database, const QString& uid,
                                  const QString& pwd) {
-    return "Provider=sqloledb;Data Source=" + server + ";Initial Catalog=" + database +
-           ";User Id=" + uid + ";Password=" + pwd + ";";
-}
-
-QString MaskPasswords(const QString& text) {
-    static const QRegularExpression password(QStringLiteral("(\\b(?:pwd|password)\\s*=)[^;]*"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    QString masked = text;
-    masked.replace(password, QStringLiteral("\\1********"));
-    return masked;
+    return "Provider=sqloledb;Data Source=" + OleDbValue(server) +
+           ";Initial Catalog=" + OleDbValue(database) + ";User Id=" + OleDbValue(uid) +
+           ";Password=" + OleDbValue(pwd) + ";";
 }
 
 namespace {
 
-// key=value pairs of a connection string, keys compared without case.
+// One key=value pair of a connection string: the key, and where its value starts and ends.
+struct Pair {
+    QString key;
+    qsizetype valueStart, valueEnd;
+};
+
+// The pairs in order. A value may be braced ({...}, '}}' inside) or, in OLE DB strings, quoted
+// ("..." or '...', the quote doubled inside); a ';' inside it does not end it.
+std::vector<Pair> Pairs(const QString& text) {
+    std::vector<Pair> pairs;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype eq = text.indexOf(u'=', i);
+        const qsizetype semicolon = text.indexOf(u';', i);
+        if (eq < 0) break;
+        if (semicolon >= 0 && semicolon < eq) {  // a part without a value
+            i = semicolon + 1;
+            continue;
+        }
+        qsizetype j = eq + 1;
+        while (j < n && text.at(j) == u' ')
+            ++j;
+        const QChar open = j < n ? text.at(j) : QChar();
+        if (open == u'{' || open == u'"' || open == u'\'') {
+            const QChar close = open == u'{' ? QChar(u'}') : open;
+            for (++j; j < n; ++j) {
+                if (text.at(j) != close) continue;
+                if (j + 1 < n && text.at(j + 1) == close) {
+                    ++j;
+                    continue;
+                }
+                ++j;
+                break;
+            }
+        }
+        const qsizetype end = text.indexOf(u';', j);
+        pairs.push_back({text.mid(i, eq - i).trimmed(), eq + 1, end < 0 ? n : end});
+        i = end < 0 ? n : end + 1;
+    }
+    return pairs;
+}
+
+// A value with its braces or quotes taken off.
+QString Unwrapped(const QString& raw) {
+    const QString trimmed = raw.trimmed();
+    if (trimmed.size() >= 2) {
+        const QChar open = trimmed.front();
+        const QChar close = open == u'{' ? QChar(u'}') : open;
+        if ((open == u'{' || open == u'"' || open == u'\'') && trimmed.back() == close) {
+            QString inner = trimmed.mid(1, trimmed.size() - 2);
+            inner.replace(QString(2, close), QString(close));
+            return inner;
+        }
+    }
+    return raw;
+}
+
+}  // namespace
+
 QString ValueOf(const QString& connectionString, const QString& key) {
-    for (const QString& part : connectionString.split(u';')) {
-        const qsizetype eq = part.indexOf(u'=');
-        if (eq < 0) continue;
-        if (part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return part.mid(eq + 1);
+    for (const Pair& pair : Pairs(connectionString)) {
+        if (pair.key.compare(key, Qt::CaseInsensitive) == 0) {
+            return Unwrapped(
+                connectionString.mid(pair.valueStart, pair.valueEnd - pair.valueStart));
+        }
     }
     return QString();
 }
+
+QString MaskPasswords(const QString& text) {
+    QString masked;
+    qsizetype done = 0;
+    for (const Pair& pair : Pairs(text)) {
+        // An event may put a word before the string ("Open driver=...").
+        const QString key = pair.key.section(u' ', -1);
+        if (key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) != 0 &&
+            key.compare(QLatin1String("password"), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        masked += text.mid(done, pair.valueStart - done) + QStringLiteral("********");
+        done = pair.valueEnd;
+    }
+    return masked + text.mid(done);
+}
+
+namespace {
 
 QByteArray Head(const QString& path, int size) {
     QFile file(path);
@@ -105,7 +194,7 @@ OpenTarget ResolveTarget(const QString& connectionString) {
             QStringLiteral("%1 is not a database file (neither an Access nor a SQLite database)")
                 .arg(path));
     }
-    const bool sqlServer = driver.trimmed().compare("{SQL Server}", Qt::CaseInsensitive) == 0;
+    const bool sqlServer = driver.trimmed().compare("SQL Server", Qt::CaseInsensitive) == 0;
     return {Backend::Odbc, connectionString,
             sqlServer ? schema::Dialect::SqlServer : schema::Dialect::File};
 }

@@ -14,6 +14,16 @@ inline constexpr int kServerCommandTimeout = 100;
 inline constexpr int adUseServer = 2;
 inline constexpr int adUseClient = 3;
 
+// A value as an ODBC connection string carries it whole: between braces when it holds ';', '{'
+// or '}' (a '}' inside doubled), as it is otherwise. Paths and passwords are never cut at a ';'.
+QString OdbcValue(const QString& value);
+// The same for an OLE DB string: between double quotes (a quote inside doubled) when it holds a
+// ';' or starts with a quote character.
+QString OleDbValue(const QString& value);
+// The value of a key in a connection string (keys compared without case), braces and quotes
+// taken off as the string's rules say.
+QString ValueOf(const QString& connectionString, const QString& key);
+
 // The last five characters of the trimmed path are exactly "accdb" (case-sensitive).
 bool EndsInAccdb(const QString& path);
 
@@ -25,7 +35,8 @@ QString SqlServerConnectionString(const QString& server, const QString& uid, con
 QString SqlOleDbConnectionString(const QString& server, const QString& database, const QString& uid,
                                  const QString& pwd);
 
-// The value of every password key (PWD, Password) replaced by asterisks.
+// The whole value of every password key (PWD, Password) replaced by asterisks, braced and
+// quoted values included.
 QString MaskPasswords(const QString& text);
 
 // How a connection string is opened here.

@@ -1,17 +1,17 @@
 #include "sql/StatementTrace.h"
 
-#include <QFile>
 #include <QTextStream>
 #include <memory>
 
 #include "base/Error.h"
+#include "base/OutputFile.h"
 #include "sql/ConnectionKinds.h"
 
 namespace velthorn::sql {
 
 namespace {
 struct TraceState {
-    std::unique_ptr<QFile> file;
+    std::unique_ptr<OutputFile> file;
     std::unique_ptr<QTextStream> stream;
     StatementTrace::Recorder recorder;
 };
@@ -40,26 +40,24 @@ void StatementTrace::Event(const QString& connection, const QString& text) {
 
 void StatementTrace::SetFile(const QString& path) {
     TraceState& state = State();
-    if (state.stream) state.stream->flush();
     state.stream.reset();
-    state.file.reset();
+    state.file.reset();  // a trace not finished is discarded
     if (path.isEmpty()) return;
-    auto file = std::make_unique<QFile>(path);
     // Created for the owner alone: the trace names the shop's parts and connection settings.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text,
-                    QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw VelthornError(
-            QStringLiteral("cannot write the trace file %1: %2").arg(path, file->errorString()));
-    }
-    // An existing file keeps its permissions on open; narrow them as well.
-    file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    state.stream = std::make_unique<QTextStream>(file.get());
+    auto file = std::make_unique<OutputFile>(path, true);
+    file->Open();
+    state.stream = std::make_unique<QTextStream>(&file->device());
     state.stream->setEncoding(QStringConverter::Utf8);
     state.file = std::move(file);
 }
 
-void StatementTrace::Flush() {
-    if (State().stream) State().stream->flush();
+void StatementTrace::Finish() {
+    TraceState& state = State();
+    if (!state.stream) return;
+    state.stream->flush();
+    state.stream.reset();
+    std::unique_ptr<OutputFile> file = std::move(state.file);
+    file->Commit();
 }
 
 void StatementTrace::SetRecorder(Recorder recorder) {

@@ -14,10 +14,12 @@ class StatementTrace {
     // A connection event: a property set, an open or close, a transaction boundary.
     static void Event(const QString& connection, const QString& text);
 
-    // Writes the trace to a file created readable by its owner only; an empty path stops it.
-    // Raises when the file cannot be created.
+    // Writes the trace to a file readable by its owner only, put in place whole by Finish();
+    // an empty path stops it. Raises when the file cannot be written.
     static void SetFile(const QString& path);
-    static void Flush();
+    // Puts the trace file in place with everything traced so far; raises when it cannot be
+    // written (a full disk).
+    static void Finish();
 
     // Tests record statements and events in memory; pass nullptr to stop.
     using Recorder =

@@ -1,10 +1,11 @@
 #include "ui/ConsoleView.h"
 
-#include <unistd.h>
 #include <QFile>
 #include <QStringList>
 
 #include "base/Error.h"
+#include "base/OutputFile.h"
+#include "base/Platform.h"
 #include "base/Text.h"
 
 namespace velthorn {
@@ -42,7 +43,7 @@ int DisplayWidth(const QString& text) {
 }
 
 ConsoleView::ConsoleView(FILE* out, FILE* err)
-    : out_(out), err_(err), terminal_(isatty(fileno(err)) != 0) {
+    : out_(out), err_(err), terminal_(platform::IsTerminal(err)) {
     sinceShown_.start();
     stageClock_.start();
 }
@@ -105,6 +106,19 @@ void ConsoleView::MsgBox(const QString& text, int, const QString& detail) {
     lastDetail_ = detail;
 }
 
+void ConsoleView::DoEvents() {
+    const int signal = platform::PendingInterruption();
+    if (signal != 0 && onInterrupt_) {
+        const std::function<void(int)> handler = std::move(onInterrupt_);
+        onInterrupt_ = nullptr;
+        handler(signal);
+    }
+}
+
+void ConsoleView::EndProgram() {
+    if (endProgram_) endProgram_();
+}
+
 int ConsoleView::ReportLines() const {
     int lines = 0;
     for (int row = 1; row < GridRows(); ++row) {
@@ -139,34 +153,43 @@ void ConsoleView::PrintReport() const {
     std::fflush(out_);
 }
 
-void ConsoleView::WriteReportCsv(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw VelthornError(
-            QStringLiteral("cannot write the report %1: %2").arg(path, file.errorString()));
-    }
-    const auto csvField = [](const QString& text) {
-        if (text.contains(u',') || text.contains(u'"') || text.contains(u'\n')) {
-            QString quoted = text;
-            quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            return QStringLiteral("\"") + quoted + QStringLiteral("\"");
+namespace {
+// A cell as CSV carries it: quoted when it holds a separator, a quote or a line break; and a cell
+// that starts like a formula (=, +, -, @, a tab, a carriage return) is led by an apostrophe, so
+// that a spreadsheet shows it as the text it is.
+QString CsvField(const QString& text) {
+    QString cell = text;
+    if (!cell.isEmpty()) {
+        const QChar first = cell.front();
+        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+            first == u'\r') {
+            cell.prepend(u'\'');
         }
-        return text;
-    };
+    }
+    if (cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') ||
+        cell.contains(u'\r')) {
+        cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        cell = u'"' + cell + u'"';
+    }
+    return cell;
+}
+}  // namespace
+
+void ConsoleView::WriteReportCsv(const QString& path) const {
     const int lines = ReportLines();
     QByteArray content;
     for (int row = 0; row <= lines; ++row) {
         QStringList fields;
         for (int col = 1; col <= 7; ++col) {
             const QString cell = GridText(row, col);
-            fields << csvField(row == 0 ? TrimBlanks(cell) : cell);
+            fields << CsvField(row == 0 ? TrimBlanks(cell) : cell);
         }
         content += fields.join(u',').toUtf8() + "\n";
     }
-    if (file.write(content) != content.size()) {
-        throw VelthornError(
-            QStringLiteral("cannot write the report %1: %2").arg(path, file.errorString()));
-    }
+    OutputFile file(path);
+    file.Open();
+    file.device().write(content);
+    file.Commit();
 }
 
 }  // namespace velthorn

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdio>
+#include <functional>
 
 #include "form/ModelView.h"
 
@@ -16,13 +17,24 @@ class ConsoleView : public ModelView {
 
     void SetText(Control control, const QString& text) override;
     void MsgBox(const QString& text, int icon, const QString& detail) override;
+    // Between rows: an interruption noted since the last call goes to the interrupt handler.
+    void DoEvents() override;
+    void EndProgram() override;
+
+    // What an interruption (Ctrl+C, a terminate request) does; called once, with its signal.
+    void SetInterruptHandler(std::function<void(int)> handler) {
+        onInterrupt_ = std::move(handler);
+    }
+    // What ending the program does (after an interruption).
+    void SetEndProgram(std::function<void()> end) { endProgram_ = std::move(end); }
 
     // The detail of the last message box.
     const QString& lastDetail() const { return lastDetail_; }
 
     // The change report as a table of the grid's seven visible columns; nothing when empty.
     void PrintReport() const;
-    // The change report as CSV (UTF-8, a heading line and one line per report line).
+    // The change report as CSV (UTF-8, a heading line and one line per report line), put in
+    // place whole. A cell that a spreadsheet would take for a formula is written as text.
     void WriteReportCsv(const QString& path) const;
     // Report lines the grid holds.
     int ReportLines() const;
@@ -31,6 +43,8 @@ class ConsoleView : public ModelView {
     void ShowProgress(bool force);
     void EndProgressLine();
 
+    std::function<void(int)> onInterrupt_;
+    std::function<void()> endProgram_;
     FILE* out_;
     FILE* err_;
     bool terminal_;

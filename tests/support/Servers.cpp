@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "sql/ConnectionKinds.h"
+
 namespace velthorn::test {
 
 namespace {
@@ -113,8 +115,7 @@ void PostgresServer::StopNow() {
 }
 
 QString PostgresServer::OdbcString(const QString& database) const {
-    return "driver={SQL Server};server=" + dir_ + ";uid=" + user() + ";pwd=" + password() +
-           ";database=" + database + ";";
+    return sql::SqlServerConnectionString(dir_, user(), password(), database);
 }
 
 OdbcRegistration::OdbcRegistration(const QString& driverLibrary, const QString& traceFile)

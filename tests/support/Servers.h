@@ -23,7 +23,8 @@ class PostgresServer {
 
     QString socketDir() const { return dir_; }
     QString user() const { return QStringLiteral("velthorn"); }
-    QString password() const { return QStringLiteral("Pg-s3cret"); }
+    // With a ';' and a '}', which a connection string must carry whole.
+    QString password() const { return QStringLiteral("Pg;s}3cret"); }
     // The connection string of the "SQL Server" kind for a database of this server.
     QString OdbcString(const QString& database) const;
 

@@ -88,6 +88,15 @@ QString Render(const QVariant& value) {
 }
 }  // namespace
 
+DemoWorkspace::DemoWorkspace(const QString& version, int parts, int chunkRows) {
+    demo::DemoOptions options;
+    options.dir = workspace.Path("");
+    options.version = version;
+    options.parts = parts;
+    options.chunkRows = chunkRows;
+    demo::WriteDemo(options);
+}
+
 QStringList Rows(const QString& path, const QString& sql) {
     QStringList rows;
     WithDatabase(path, [&](QSqlDatabase& db) {
@@ -157,8 +166,9 @@ QString Program(const QString& name) {
 }
 
 Outcome RunProgram(const QString& program, const QStringList& arguments, const QStringList& prefix,
-                   const QString& workingDirectory) {
+                   const QString& workingDirectory, const QProcessEnvironment& environment) {
     QProcess process;
+    if (!environment.isEmpty()) process.setProcessEnvironment(environment);
     if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
     if (prefix.isEmpty()) {
         process.start(program, arguments);

@@ -1,6 +1,7 @@
 #pragma once
 // What the suites share: temporary databases, a form on a recording view, the statement recorder.
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,17 @@ struct FormFixture {
     frmCorvatel form;
 };
 
+// A workspace with a demo product database and price list written in it, and the arguments of
+// a headless run on them.
+class DemoWorkspace {
+  public:
+    DemoWorkspace(const QString& version, int parts, int chunkRows);
+    QStringList Paths() const {
+        return {"--price-list", workspace.priceList(), "--data", workspace.product()};
+    }
+    Workspace workspace;
+};
+
 // Reads a query's rows from a SQLite file, each row its values joined by "|" (amounts exact).
 QStringList Rows(const QString& path, const QString& sql);
 // The single value of a query.
@@ -112,8 +124,10 @@ struct Outcome {
     QString err;
 };
 // Runs a program to its end; with a prefix (a command such as setpriv) it runs under that.
+// An environment given replaces the inherited one.
 Outcome RunProgram(const QString& program, const QStringList& arguments,
-                   const QStringList& prefix = {}, const QString& workingDirectory = {});
+                   const QStringList& prefix = {}, const QString& workingDirectory = {},
+                   const QProcessEnvironment& environment = {});
 // Runs the built velthorn.
 Outcome RunVelthorn(const QStringList& arguments);
 

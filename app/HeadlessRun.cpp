@@ -1,0 +1,139 @@
+// The headless run: the update run of the window's button with the console for its screen.
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <cstdlib>
+#include <memory>
+
+#include "app/Commands.h"
+#include "app/Settings.h"
+#include "base/Error.h"
+#include "base/Platform.h"
+#include "form/frmCorvatel.h"
+#include "sql/Connection.h"
+#include "sql/StatementTrace.h"
+#include "ui/ConsoleView.h"
+
+namespace velthorn::app {
+
+namespace {
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case 2:
+            return "an interrupt (Ctrl+C)";
+        case 15:
+            return "a terminate request";
+        case 1:
+            return "a hang-up (the terminal closed)";
+        default:
+            return "a signal";
+    }
+}
+
+// A preview holds everything each connection does in one transaction, undone at the end.
+class PreviewScope {
+  public:
+    explicit PreviewScope(bool on) : on_(on) {
+        if (on_) sql::Connection::BeginPreview();
+    }
+    ~PreviewScope() {
+        if (on_) sql::Connection::EndPreview();
+    }
+    PreviewScope(const PreviewScope&) = delete;
+    PreviewScope& operator=(const PreviewScope&) = delete;
+
+  private:
+    bool on_;
+};
+
+// The server password: given, or from the environment, or typed at a prompt.
+void TakePassword(Options& options) {
+    if (!options.serverGiven || options.passwordGiven) return;
+    const QString fromEnvironment =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("VELTHORN_PASSWORD"));
+    if (!fromEnvironment.isNull()) {
+        options.password = fromEnvironment;
+        return;
+    }
+    options.password = platform::ReadHidden(
+        QStringLiteral("Password for %1 on %2: ").arg(options.login, options.server));
+}
+
+}  // namespace
+
+int RunHeadless(int argc, char** argv, Options options) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velthorn"));
+    TakePassword(options);
+    PreviewScope preview(options.preview);
+    if (!options.trace.isEmpty()) {
+        try {
+            sql::StatementTrace::SetFile(options.trace);
+        } catch (const VelthornError& error) {
+            Print(stderr, "velthorn: " + error.message() + "\n");
+            return kExitUsage;
+        }
+    }
+    ConsoleView view;
+    auto form = std::make_unique<frmCorvatel>(view);
+    // Ended from outside: as when the window is closed, the rows completed stay and the row at
+    // hand is undone; the trace keeps what was sent.
+    platform::CatchInterruptions();
+    int interruption = 0;
+    view.SetInterruptHandler([&form, &interruption](int signal) {
+        interruption = signal;
+        Print(stderr, QStringLiteral("\nvelthorn: stopped by %1. The rows completed are kept and "
+                                     "the row at hand was undone; run the same price list again "
+                                     "to finish the update.\n")
+                          .arg(QLatin1String(SignalName(signal))));
+        form->Form_Unload();
+    });
+    view.SetEndProgram([&interruption] {
+        try {
+            sql::StatementTrace::Finish();
+        } catch (const VelthornError& error) {
+            Print(stderr, "velthorn: " + error.message() + "\n");
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(128 + interruption);
+    });
+    form->SetPreview(options.preview);
+    form->Form_Load();
+    ApplySettings(view, options);
+    form->cmdUpDate_Click();
+    const RunEnd end = form->lastRunEnd();
+    // The connections go before the preview ends, so that all of it is undone together.
+    form.reset();
+    int status = kExitStopped;
+    try {
+        sql::StatementTrace::Finish();
+    } catch (const VelthornError& error) {
+        Print(stderr, "velthorn: " + error.message() + "\n");
+        if (end == RunEnd::Finished) status = kExitFailed;
+    }
+    switch (end) {
+        case RunEnd::Finished:
+            view.PrintReport();
+            Print(stdout, "\n" + view.lastDetail() + "\n");
+            if (!options.report.isEmpty()) {
+                try {
+                    view.WriteReportCsv(options.report);
+                } catch (const VelthornError& error) {
+                    Print(stderr, "velthorn: " + error.message() + "\n");
+                    return kExitFailed;
+                }
+            }
+            return status == kExitFailed ? kExitFailed : kExitFinished;
+        case RunEnd::Failed:
+            Print(stderr, view.lastDetail() + "\n");
+            return kExitFailed;
+        case RunEnd::InUse:
+            Print(stderr, "velthorn: " + view.lastDetail() + "\n");
+            return kExitStopped;
+        default:
+            return status;
+    }
+}
+
+}  // namespace velthorn::app

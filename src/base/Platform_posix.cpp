@@ -1,0 +1,84 @@
+// The platform seam on Linux (and other POSIX systems).
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#include <QFile>
+#include <csignal>
+#include <cstdlib>
+
+#include "base/Platform.h"
+
+namespace velthorn::platform {
+
+bool IsTerminal(FILE* stream) {
+    return isatty(fileno(stream)) != 0;
+}
+
+PathKind KindOf(const QString& path) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0) return PathKind::Missing;
+    if (S_ISLNK(info.st_mode)) return PathKind::Link;
+    if (S_ISREG(info.st_mode)) return PathKind::Regular;
+    if (S_ISDIR(info.st_mode)) return PathKind::Directory;
+    return PathKind::Other;
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    struct stat first {
+    }, second{};
+    if (stat(QFile::encodeName(a).constData(), &first) != 0) return false;
+    if (stat(QFile::encodeName(b).constData(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+namespace {
+volatile sig_atomic_t g_interruption = 0;
+
+void Note(int signal) {
+    if (g_interruption == 0) g_interruption = signal;
+}
+}  // namespace
+
+void CatchInterruptions() {
+    struct sigaction action {};
+    action.sa_handler = Note;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+int PendingInterruption() {
+    return g_interruption;
+}
+
+QString ReadHidden(const QString& prompt) {
+    const int in = fileno(stdin);
+    if (!isatty(in)) return QString();
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    termios saved{};
+    tcgetattr(in, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(in, TCSANOW, &quiet);
+    char buffer[1024];
+    const bool read = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
+    tcsetattr(in, TCSANOW, &saved);
+    std::fputs("\n", stderr);
+    if (!read) return QString();
+    QString line = QString::fromLocal8Bit(buffer);
+    while (line.endsWith(u'\n') || line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
+bool CanShowWindow() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+}  // namespace velthorn::platform
