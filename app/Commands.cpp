@@ -9,7 +9,9 @@
 
 #include "app/Commands.h"
 #include "base/Error.h"
+#ifdef VELTHORN_HAS_ACCESS_IMPORT
 #include "importer/AccessImport.h"
+#endif
 #include "sql/Backup.h"
 #include "sql/ConnectionKinds.h"
 
@@ -47,6 +49,7 @@ int RunRestore(int argc, char** argv, const Options& options) {
     });
 }
 
+#ifdef VELTHORN_HAS_ACCESS_IMPORT
 // The Access reader works on files that may be damaged in any way; it runs in a process of its
 // own, so that whatever a damaged file does to it (a crash, an endless loop), the command ends
 // with a clear error and leaves no file behind. The reader says it is alive once it has read the
@@ -122,5 +125,21 @@ int RunImportCopy(int argc, char** argv, const QString& accessFile, const QStrin
         }
     });
 }
+
+#else
+
+// Where the Access driver itself is installed (Windows), the files are read through it.
+int RunImport(int argc, char** argv, const Options&) {
+    return RunCommand(argc, argv, [] {
+        throw VelthornError(QStringLiteral(
+            "--import-access is not part of this build: on Windows the Access driver reads "
+            "Access price lists as they are; give the .mdb or .accdb file to --price-list"));
+    });
+}
+
+int RunImportCopy(int argc, char** argv, const QString&, const QString&) {
+    return RunImport(argc, argv, Options{});
+}
+#endif
 
 }  // namespace velthorn::app

@@ -30,6 +30,7 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
                              "(velthorn --help lists every option.)\n"));
         return app::kExitFailed;
     }
+    platform::LeaveOwnConsole();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velthorn"));
     QtWindow window;
@@ -52,6 +53,7 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::PrepareConsole();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -118,10 +118,12 @@ TEST_F(HeadlessTest, FinishedRunPrintsTheReportAndWritesItAsCsv) {
     EXPECT_EQ(lines.size(), out.size() - 1);  // heading and lines, without the end message
     EXPECT_TRUE(lines[1].startsWith("1,"));
 
+#ifndef _WIN32  // Windows keeps a user's files to the user by the folder's access list
     const QFileInfo info(trace);
     EXPECT_EQ(info.permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+#endif
     QFile traced(trace);
     ASSERT_TRUE(traced.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(traced.readAll());

@@ -3,7 +3,9 @@
 // read the database while a run writes it.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -375,6 +377,7 @@ TEST_F(BadInput, ReadOnlyProductFile) {
                           QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QStringList prefix;
     QString program = Program("velthorn");
+#ifndef _WIN32
     if (geteuid() == 0) {
         // Root writes any file: the run is made by an ordinary user instead, with a copy of the
         // program where that user may run it.
@@ -385,6 +388,7 @@ TEST_F(BadInput, ReadOnlyProductFile) {
         QFile::setPermissions(program, QFile::Permissions(0x7555));
         prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
+#endif
     const Outcome outcome =
         RunProgram(program, {"--price-list", workspace.priceList(), "--data", workspace.product()},
                    prefix, workspace.Path(""));

@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WholeRunOnAServer,
                          });
 
 TEST(SqliteOdbcDriver, FileDatabaseThroughOdbcGivesWhatTheEmbeddedRunGives) {
-    if (!QFile::exists(OdbcRegistration::SqliteDriver())) {
-        GTEST_SKIP() << "the SQLite ODBC driver is not installed (libsqliteodbc)";
+    if (const QString why = OdbcRegistration::SqliteDriverUnavailable(); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
     }
     Workspace workspace;
     OdbcRegistration registration(OdbcRegistration::SqliteDriver());
@@ -170,8 +170,8 @@ TEST(SqliteOdbcDriver, FileDatabaseThroughOdbcGivesWhatTheEmbeddedRunGives) {
 }
 
 TEST(SqliteOdbcDriver, PreviewIsRefusedWhereTheDriverCannotNestTransactions) {
-    if (!QFile::exists(OdbcRegistration::SqliteDriver())) {
-        GTEST_SKIP() << "the SQLite ODBC driver is not installed (libsqliteodbc)";
+    if (const QString why = OdbcRegistration::SqliteDriverUnavailable(); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
     }
     Workspace workspace;
     OdbcRegistration registration(OdbcRegistration::SqliteDriver());

@@ -29,4 +29,10 @@ QString ReadHidden(const QString& prompt);
 // A window can be shown (on Linux: a display or a platform plug-in is named).
 bool CanShowWindow();
 
+// Standard output and error carry UTF-8 (on Windows the console is told so).
+void PrepareConsole();
+// The window alone is shown: a console opened only for this program (Windows, started from
+// the desktop) is let go. A console the program was started from stays.
+void LeaveOwnConsole();
+
 }  // namespace velthorn::platform

@@ -55,13 +55,14 @@ int PendingInterruption() {
 QString ReadHidden(const QString& prompt) {
     const int in = fileno(stdin);
     if (!isatty(in)) return QString();
-    std::fputs(prompt.toUtf8().constData(), stderr);
-    std::fflush(stderr);
+    // Echo goes off before the prompt shows, so that nothing typed after it is ever seen.
     termios saved{};
     tcgetattr(in, &saved);
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(in, TCSANOW, &quiet);
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
     char buffer[1024];
     const bool read = std::fgets(buffer, sizeof buffer, stdin) != nullptr;
     tcsetattr(in, TCSANOW, &saved);
@@ -80,5 +81,8 @@ bool CanShowWindow() {
     };
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
+
+void PrepareConsole() {}
+void LeaveOwnConsole() {}
 
 }  // namespace velthorn::platform

@@ -30,7 +30,12 @@ QString Message(sqlite3* db, int rc) {
 
 Handle OpenFile(const QString& path, int flags, int busyMillis = kFileCommandTimeout * 1000) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+#ifdef _WIN32
+    const QByteArray name = path.toUtf8();  // SQLite takes UTF-8 file names on Windows
+#else
+    const QByteArray name = QFile::encodeName(path);
+#endif
+    const int rc = sqlite3_open_v2(name.constData(), &raw, flags, nullptr);
     Handle handle(raw);
     if (rc != SQLITE_OK) {
         throw VelthornError(QStringLiteral("cannot open %1: %2").arg(path, Message(raw, rc)));

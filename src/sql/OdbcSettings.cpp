@@ -1,5 +1,8 @@
 #include "sql/OdbcSettings.h"
 
+#ifdef _WIN32
+#include <windows.h>  // the ODBC headers of Windows need its types first
+#endif
 #include <sql.h>
 #include <sqlext.h>
 #include <QSqlDriver>

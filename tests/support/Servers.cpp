@@ -33,6 +33,11 @@ QString OdbcRegistration::SqliteDriver() {
     return QString(kDriverDir) + "libsqlite3odbc.so";
 }
 
+QString OdbcRegistration::SqliteDriverUnavailable() {
+    if (QFileInfo::exists(SqliteDriver())) return QString();
+    return QStringLiteral("the SQLite ODBC driver is not installed (libsqliteodbc)");
+}
+
 QString PostgresServer::Unavailable() {
     if (PostgresBin().isEmpty()) return QStringLiteral("PostgreSQL is not installed (postgresql)");
     if (!QFileInfo::exists(OdbcRegistration::PostgresDriver())) {

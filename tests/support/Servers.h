@@ -46,6 +46,8 @@ class OdbcRegistration {
 
     static QString PostgresDriver();
     static QString SqliteDriver();
+    // Why the SQLite ODBC driver cannot be used here; empty when it can.
+    static QString SqliteDriverUnavailable();
 
   private:
     QTemporaryDir dir_;

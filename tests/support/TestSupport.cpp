@@ -162,7 +162,7 @@ demo::ListRecord ListRow(const QString& kind, const QString& partNO, const QStri
 }
 
 QString Program(const QString& name) {
-    return QStringLiteral(VELTHORN_BIN_DIR "/") + name;
+    return QStringLiteral(VELTHORN_BIN_DIR "/") + name + QStringLiteral(VELTHORN_EXE_SUFFIX);
 }
 
 Outcome RunProgram(const QString& program, const QStringList& arguments, const QStringList& prefix,
