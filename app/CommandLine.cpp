@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "office/TextDecoder.h"
+
 namespace velthorn::app {
 
 QString UsageText() {
@@ -16,6 +18,9 @@ QString UsageText() {
         "  velthorn --restore BACKUP --data FILE      puts a backup back in place of the file\n"
         "  velthorn --import-access FILE.mdb OUT.db   copies an Access file into a new SQLite "
         "file\n"
+        "  velthorn --prepare FILE --out LIST.db [--profile FILE.ini] [--sheet NAME]\n"
+        "           [--encoding NAME] [--rejects FILE.csv]\n"
+        "                                             a supplier's file into a price list\n"
         "  velthorn --help | --version\n"
         "\n"
         "The headless run is the update run of the window's button: the same checks, messages and\n"
@@ -31,14 +36,25 @@ QString UsageText() {
         "  --report FILE.csv  write the change report as CSV (UTF-8)\n"
         "  --preview          run the whole update, show its summary and report, then undo it:\n"
         "                     the databases are left exactly as they were\n"
+        "--prepare reads a supplier's .xlsx or .xls workbook, or CSV or tab-separated text (the\n"
+        "kind is told from the content), matches its headings to the list columns and writes a\n"
+        "prepared price list for --price-list. Rows that cannot be taken are counted, and listed\n"
+        "by --rejects. --out replaces only an earlier price list, never a product database.\n"
+        "  --profile FILE.ini the supplier's sheet, heading row, encoding, decimal mark and\n"
+        "                     headings ([source] and [columns] sections)\n"
+        "  --sheet NAME       the workbook's sheet (default: the first)\n"
+        "  --encoding NAME    a text file's encoding, UTF-8, UTF-16 or Thai Windows (CP874) by\n"
+        "                     one of their names (default: told from the content)\n"
+        "  --rejects FILE.csv the rows not taken, with the reason\n"
         "Before a run writes to a product database file, a copy is written beside it\n"
         "(FILE.YYYYMMDD-HHMMSS.bak; the last five are kept).\n"
         "Output files are never an input, never followed through a link, and appear whole or not\n"
         "at all. Ctrl+C (or a terminate request) ends a run as closing the window does: the rows\n"
         "completed are kept, the row at hand is undone; run the same list again to finish.\n"
-        "Exit status: 0 finished; 1 the run failed; 2 stopped before merging (a path, version or\n"
-        "brand message, or another run on the same file); 64 bad usage; 128+N ended by signal N\n"
-        "(130 Ctrl+C, 143 terminate, 129 hang-up).\n");
+        "Exit status: 0 finished (--prepare: the list was written, rows may have been rejected);\n"
+        "1 the run failed; 2 stopped before merging (a path, version or brand message, or another\n"
+        "run on the same file); 64 bad usage; 128+N ended by signal N (130 Ctrl+C, 143\n"
+        "terminate, 129 hang-up).\n");
 }
 
 std::optional<Options> ParseArguments(const QStringList& arguments, QString* error) {
@@ -89,12 +105,47 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
             ok = value(&options.restore);
         } else if (arg == "--import-access") {
             ok = value(&options.importFrom) && value(&options.importTo);
+        } else if (arg == "--prepare") {
+            ok = value(&options.prepareFrom);
+        } else if (arg == "--out") {
+            ok = value(&options.out);
+        } else if (arg == "--profile") {
+            ok = value(&options.profile);
+        } else if (arg == "--sheet") {
+            ok = value(&options.sheet);
+        } else if (arg == "--encoding") {
+            ok = value(&options.encoding);
+        } else if (arg == "--rejects") {
+            ok = value(&options.rejects);
         } else {
             return fail(QStringLiteral("unknown argument: %1").arg(arg));
         }
         if (!ok) return fail(QStringLiteral("%1 needs a value").arg(arg));
     }
     if (options.help || options.version || options.window) return options;
+    const bool prepareOptions = !options.out.isEmpty() || !options.profile.isEmpty() ||
+                                !options.sheet.isEmpty() || !options.encoding.isEmpty() ||
+                                !options.rejects.isEmpty();
+    if (!options.prepareFrom.isEmpty()) {
+        if (options.out.isEmpty()) return fail(QStringLiteral("--prepare needs --out LIST.db"));
+        if (!options.priceList.isEmpty() || !options.data.isEmpty() || options.serverGiven ||
+            !options.trace.isEmpty() || !options.report.isEmpty() || options.preview ||
+            options.reorganise || !options.restore.isEmpty() || !options.importFrom.isEmpty()) {
+            return fail(
+                QStringLiteral("--prepare takes only --out, --profile, --sheet, "
+                               "--encoding and --rejects"));
+        }
+        if (!options.encoding.isEmpty() && !office::EncodingNamed(options.encoding)) {
+            return fail(QStringLiteral("--encoding %1: give one of %2")
+                            .arg(options.encoding, office::EncodingNames()));
+        }
+        return options;
+    }
+    if (prepareOptions) {
+        return fail(
+            QStringLiteral("--out, --profile, --sheet, --encoding and --rejects go with "
+                           "--prepare"));
+    }
     if (!options.restore.isEmpty()) {
         if (options.data.isEmpty() || arguments.size() != 4) {
             return fail(QStringLiteral("--restore BACKUP --data FILE"));
@@ -127,6 +178,8 @@ QList<GivenPath> Inputs(const Options& options) {
     add("the product database (--data)", options.data);
     add("the backup (--restore)", options.restore);
     add("the Access file (--import-access)", options.importFrom);
+    add("the supplier's file (--prepare)", options.prepareFrom);
+    add("the profile (--profile)", options.profile);
     return inputs;
 }
 
@@ -138,6 +191,8 @@ QList<GivenPath> Outputs(const Options& options) {
     add("the trace (--trace)", options.trace);
     add("the report (--report)", options.report);
     add("the copy (--import-access)", options.importTo);
+    add("the price list (--out)", options.out);
+    add("the rejected rows (--rejects)", options.rejects);
     return outputs;
 }
 

@@ -24,6 +24,10 @@ struct Options {
     QString importFrom, importTo;  // --import-access FILE OUT.db
     bool preview = false;          // run, report, and undo it all
     QString restore;               // --restore BACKUP --data FILE
+    // --prepare SUPPLIER_FILE --out LIST.db: a supplier's file into a prepared price list
+    QString prepareFrom, out;
+    QString profile, sheet, encoding;
+    QString rejects;  // CSV of the rows not taken
 };
 
 // Parses the arguments (without the program name). On bad usage returns nothing and sets error.

@@ -22,6 +22,19 @@ void Print(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+const char* SignalName(int signal) {
+    switch (signal) {
+        case 2:
+            return "an interrupt (Ctrl+C)";
+        case 15:
+            return "a terminate request";
+        case 1:
+            return "a hang-up (the terminal closed)";
+        default:
+            return "a signal";
+    }
+}
+
 namespace {
 // A command that runs to its end: its failure is reported on standard error.
 int RunCommand(int argc, char** argv, const std::function<void()>& command) {

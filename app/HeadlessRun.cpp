@@ -17,19 +17,6 @@ namespace velthorn::app {
 
 namespace {
 
-const char* SignalName(int signal) {
-    switch (signal) {
-        case 2:
-            return "an interrupt (Ctrl+C)";
-        case 15:
-            return "a terminate request";
-        case 1:
-            return "a hang-up (the terminal closed)";
-        default:
-            return "a signal";
-    }
-}
-
 // A preview holds everything each connection does in one transaction, undone at the end.
 class PreviewScope {
   public:

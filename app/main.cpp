@@ -85,5 +85,6 @@ int main(int argc, char** argv) {
     if (options->window) return RunWindow(argc, argv, *options);
     if (!options->importFrom.isEmpty()) return app::RunImport(argc, argv, *options);
     if (!options->restore.isEmpty()) return app::RunRestore(argc, argv, *options);
+    if (!options->prepareFrom.isEmpty()) return app::RunPrepare(argc, argv, *options);
     return app::RunHeadless(argc, argv, *options);
 }

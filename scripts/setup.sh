@@ -2,13 +2,16 @@
 # and builds. Sourced, not run. Each step says in one line what it does; its details go to a log
 # file under build/ and are shown only when the step fails.
 
-# Packages to build and run the tool (Qt 6 with its SQLite and ODBC drivers, Thai fonts).
+# Packages to build and run the tool (Qt 6 with its SQLite and ODBC drivers, Thai fonts; zlib
+# for workbooks, freexl for Excel 97-2003 files).
 VELTHORN_RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
                        unixodbc unixodbc-dev libsqlite3-dev fonts-thai-tlwg pkg-config
-                       mdbtools-dev)
+                       mdbtools-dev zlib1g-dev libfreexl-dev)
 # Packages the tests add: GoogleTest; a PostgreSQL server, its ODBC driver and the SQLite ODBC
-# driver, to prove the server path with real drivers.
-VELTHORN_TEST_PACKAGES=(googletest libgtest-dev postgresql odbc-postgresql libsqliteodbc)
+# driver, to prove the server path with real drivers; openpyxl and xlwt, to write suppliers'
+# workbooks as those libraries write them.
+VELTHORN_TEST_PACKAGES=(googletest libgtest-dev postgresql odbc-postgresql libsqliteodbc
+                        python3-openpyxl python3-xlwt)
 
 VELTHORN_LOG_DIR=${VELTHORN_LOG_DIR:-build/logs}
 

@@ -22,4 +22,28 @@ QString FromCodePoints(const std::u32string& text) {
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+qsizetype FirstHiddenCharacter(const QString& number) {
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        switch (c.category()) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                return i;
+            case QChar::Separator_Space:
+                if (c != u' ') return i;
+                break;
+            default:
+                break;
+        }
+    }
+    return -1;
+}
+
+QString CodePointName(QChar c) {
+    return QStringLiteral("U+") +
+           QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+}
+
 }  // namespace velthorn

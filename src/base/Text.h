@@ -13,4 +13,12 @@ QString TrimBlanks(const QString& text);
 std::u32string ToCodePoints(const QString& text);
 QString FromCodePoints(const std::u32string& text);
 
+// The first character of a number that no one can see or type as a plain blank: control and
+// format characters (tab, line breaks, NUL, zero-width space, direction marks, byte-order
+// mark), line and paragraph separators and every space but the blank. Negative when none.
+qsizetype FirstHiddenCharacter(const QString& number);
+
+// A character as messages name it: "U+0009".
+QString CodePointName(QChar c);
+
 }  // namespace velthorn

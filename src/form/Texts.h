@@ -101,6 +101,45 @@ inline QString SummaryBackup(const QString& path) {
     return QStringLiteral("สำรองข้อมูลก่อนบันทึกไว้ที่  ") + path;
 }
 
+// --- preparing a supplier's file into a price list (velthorn --prepare)
+inline QString PreparedInto(const QString& path) {
+    return QStringLiteral("เตรียมรายการราคาเสร็จแล้ว  ") + path;
+}
+inline QString PrepareRowsRead(const QString& n) {
+    return QStringLiteral("อ่านจากไฟล์  ") + n + QStringLiteral("  แถว");
+}
+inline QString PrepareRowsWritten(const QString& n, const QString& chunks) {
+    return QStringLiteral("บันทึกลงรายการราคา  ") + n + QStringLiteral("  แถว  (แบ่งเป็น  ") + chunks +
+           QStringLiteral("  ตาราง)");
+}
+inline QString PrepareRowsRejected(const QString& n) {
+    return QStringLiteral("ไม่รับ  ") + n + QStringLiteral("  แถว");
+}
+inline QString PrepareRejectsListed(const QString& path) {
+    return QStringLiteral("รายการแถวที่ไม่รับอยู่ที่  ") + path;
+}
+// The rejected rows file: its headings, and why a row was not taken.
+inline const QString kRejectHeadings[4] = {
+    QStringLiteral("แถว"),
+    QStringLiteral("คอลัมน์"),
+    QStringLiteral("ค่า"),
+    QStringLiteral("เหตุผล"),
+};
+inline const QString kRejectNoPartNO = QStringLiteral("ไม่มีเบอร์อะไหล่");
+inline const QString kRejectNoPrice = QStringLiteral("ไม่มีราคา");
+inline const QString kRejectNotANumber = QStringLiteral("ไม่ใช่ตัวเลข");
+inline const QString kRejectNegative = QStringLiteral("ติดลบ");
+inline const QString kRejectTooManyDecimals = QStringLiteral("ทศนิยมเกิน 4 ตำแหน่ง");
+inline const QString kRejectTooLarge = QStringLiteral("ตัวเลขใหญ่เกินไป");
+inline QString RejectHiddenCharacter(const QString& character, const QString& position) {
+    return QStringLiteral("มีตัวอักษรที่มองไม่เห็น ") + character + QStringLiteral(" ที่ตำแหน่ง ") + position;
+}
+inline QString RejectOtherPrice(const QString& firstRow, const QString& price,
+                                const QString& sale) {
+    return QStringLiteral("ราคาต่างจากแถว ") + firstRow + QStringLiteral(" ซึ่งเป็นเบอร์เดียวกัน (ราคา ") +
+           price + QStringLiteral(", ราคาขาย ") + sale + QStringLiteral(")");
+}
+
 // --- the grid's menu
 inline const QString kCopy = QStringLiteral("copy");
 

@@ -3,18 +3,17 @@
 #include <cmath>
 
 #include "base/Error.h"
+#include "base/Text.h"
 
 namespace velthorn::merge {
 
 namespace {
-QString CodePoint(QChar c);
-
 // The part number as a message shows it: hidden characters written as <U+XXXX>.
 QString Shown(const QString& number) {
     QString shown;
     for (QChar c : number) {
         const QString one(c);
-        shown += FirstHiddenCharacter(one) == 0 ? u'<' + CodePoint(c) + u'>' : one;
+        shown += FirstHiddenCharacter(one) == 0 ? u'<' + CodePointName(c) + u'>' : one;
     }
     return shown;
 }
@@ -28,39 +27,13 @@ QString Describe(const sql::Recordset& rows) {
     }
     return QStringLiteral("a row");
 }
-}  // namespace
-
-qsizetype FirstHiddenCharacter(const QString& number) {
-    for (qsizetype i = 0; i < number.size(); ++i) {
-        const QChar c = number.at(i);
-        switch (c.category()) {
-            case QChar::Other_Control:
-            case QChar::Other_Format:
-            case QChar::Separator_Line:
-            case QChar::Separator_Paragraph:
-                return i;
-            case QChar::Separator_Space:
-                if (c != u' ') return i;
-                break;
-            default:
-                break;
-        }
-    }
-    return -1;
-}
-
-namespace {
-QString CodePoint(QChar c) {
-    return QStringLiteral("U+") +
-           QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
-}
 
 // A number with a hidden character would be a different part from the one it looks like.
 void RequireVisible(const char* column, const QString& number) {
     const qsizetype at = FirstHiddenCharacter(number);
     if (at < 0) return;
     throw VelthornError(QStringLiteral("%1 holds the invisible character %2 at position %3")
-                            .arg(QLatin1String(column), CodePoint(number.at(at)))
+                            .arg(QLatin1String(column), CodePointName(number.at(at)))
                             .arg(at + 1));
 }
 }  // namespace

@@ -23,11 +23,6 @@ enum class ListColumns {
 schema::pricelist::ListRow ReadListRow(const sql::Recordset& rows, ListColumns columns,
                                        const QString& table, int64_t rowNumber = 0);
 
-// The first character of a number that no one can see or type as a plain blank: control and
-// format characters (tab, line breaks, NUL, zero-width space, direction marks, byte-order
-// mark), line and paragraph separators and every space but the blank. Negative when none.
-qsizetype FirstHiddenCharacter(const QString& number);
-
 // The integer part of counter × 100 ÷ total.
 qint64 Percent(int32_t counter, int32_t total);
 

@@ -7,6 +7,7 @@
 #include "base/OutputFile.h"
 #include "base/Platform.h"
 #include "base/Text.h"
+#include "office/CsvField.h"
 
 namespace velthorn {
 
@@ -153,38 +154,16 @@ void ConsoleView::PrintReport() const {
     std::fflush(out_);
 }
 
-namespace {
-// A cell as CSV carries it: quoted when it holds a separator, a quote or a line break; and a cell
-// that starts like a formula (=, +, -, @, a tab, a carriage return) is led by an apostrophe, so
-// that a spreadsheet shows it as the text it is.
-QString CsvField(const QString& text) {
-    QString cell = text;
-    if (!cell.isEmpty()) {
-        const QChar first = cell.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
-            first == u'\r') {
-            cell.prepend(u'\'');
-        }
-    }
-    if (cell.contains(u',') || cell.contains(u'"') || cell.contains(u'\n') ||
-        cell.contains(u'\r')) {
-        cell.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        cell = u'"' + cell + u'"';
-    }
-    return cell;
-}
-}  // namespace
-
 void ConsoleView::WriteReportCsv(const QString& path) const {
     const int lines = ReportLines();
     QByteArray content;
     for (int row = 0; row <= lines; ++row) {
-        QStringList fields;
+        QStringList cells;
         for (int col = 1; col <= 7; ++col) {
             const QString cell = GridText(row, col);
-            fields << CsvField(row == 0 ? TrimBlanks(cell) : cell);
+            cells << (row == 0 ? TrimBlanks(cell) : cell);
         }
-        content += fields.join(u',').toUtf8() + "\n";
+        content += office::CsvLine(cells);
     }
     OutputFile file(path);
     file.Open();

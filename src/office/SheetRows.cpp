@@ -1,0 +1,20 @@
+#include "office/SheetRows.h"
+
+namespace velthorn::office {
+
+const SheetCell& SheetRow::at(qsizetype column) const {
+    static const SheetCell kEmpty;
+    if (column < 0 || column >= static_cast<qsizetype>(cells.size())) return kEmpty;
+    return cells[static_cast<size_t>(column)];
+}
+
+bool SheetRow::blank() const {
+    for (const SheetCell& cell : cells) {
+        for (QChar c : cell.text) {
+            if (c != u' ') return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace velthorn::office

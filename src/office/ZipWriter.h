@@ -1,0 +1,39 @@
+#pragma once
+// A small ZIP file written in one go (a workbook of a few sheets' worth of rows): each entry's
+// data is given whole, stored or deflated, with its checksum; times are left at the format's
+// earliest date so that the same content always gives the same bytes.
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <vector>
+
+namespace velthorn::office {
+
+class ZipWriter {
+  public:
+    // Writes to the device, which must be open for writing.
+    explicit ZipWriter(QIODevice& out);
+
+    enum class Method { Stored, Deflated };
+    // Raises when the device refuses the bytes.
+    void Add(const QString& name, const QByteArray& data, Method method = Method::Deflated);
+    // The central directory; nothing may be added after it.
+    void Finish();
+
+  private:
+    struct Written {
+        QByteArray name;
+        quint16 method;
+        quint32 crc;
+        quint32 compressedSize;
+        quint32 size;
+        quint32 offset;
+    };
+    void Write(const QByteArray& bytes);
+    QIODevice& out_;
+    std::vector<Written> written_;
+    quint64 offset_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace velthorn::office

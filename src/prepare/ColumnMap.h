@@ -1,0 +1,32 @@
+#pragma once
+// Which cell of a supplier's row fills which list column, from the file's heading row: the
+// headings a profile names first, then the columns' own names, then the common headings of
+// ColumnAliases; each heading fills one column at most.
+#include <QString>
+#include <array>
+#include <map>
+
+#include "office/SheetRows.h"
+#include "prepare/ListColumns.h"
+
+namespace velthorn::prepare {
+
+class ColumnMap {
+  public:
+    // `named`: headings a profile gives, by column; an empty heading says the file has no such
+    // column. Raises, naming the headings found, when a named heading is not there or the file
+    // has no PartNO or no Price column.
+    ColumnMap(const office::SheetRow& headingRow, const std::map<ListColumn, QString>& named);
+
+    // The column's cell in a row (0-based), or -1 when the file has none.
+    qsizetype index(ListColumn column) const { return index_[static_cast<size_t>(column)]; }
+    // The column as a rejected row names it: the file's heading, with the list column's name
+    // beside it when they differ ("ราคาตั้ง (Price)").
+    QString Label(ListColumn column) const;
+
+  private:
+    std::array<qsizetype, kListColumns.size()> index_;
+    std::array<QString, kListColumns.size()> heading_;
+};
+
+}  // namespace velthorn::prepare

@@ -1,0 +1,80 @@
+#include "prepare/Prepare.h"
+
+#include "base/Error.h"
+#include "form/Texts.h"
+#include "office/SheetFile.h"
+#include "prepare/ColumnMap.h"
+#include "prepare/FirstPrices.h"
+#include "prepare/PriceListWriter.h"
+#include "prepare/Profile.h"
+#include "prepare/RejectsFile.h"
+#include "prepare/ReplaceCheck.h"
+#include "prepare/SupplierRows.h"
+
+namespace velthorn::prepare {
+
+namespace {
+constexpr qint64 kProgressEvery = 5000;
+
+// A later row of a part that has other prices than its first row.
+Rejection OtherPrice(const schema::pricelist::ListRow& row, qint64 rowNumber,
+                     const FirstPrice& first, const ColumnMap& columns,
+                     const office::SheetRow& sheetRow) {
+    const ListColumn column = row.price != first.price ? ListColumn::Price : ListColumn::Sale;
+    return {rowNumber, columns.Label(column), sheetRow.at(columns.index(column)).text,
+            texts::RejectOtherPrice(QString::number(first.row), first.price.toString(),
+                                    first.sale.toString())};
+}
+}  // namespace
+
+PrepareCounts Prepare(const PrepareOptions& options) {
+    const Profile profile = options.profile.isEmpty() ? Profile() : ReadProfile(options.profile);
+    // Before the supplier's file is read through: a wrong output is refused at once.
+    RequireReplaceable(options.out);
+    office::SheetFileOptions source;
+    source.sheet = options.sheet.isEmpty() ? profile.sheet : options.sheet;
+    source.encoding = options.encoding ? options.encoding : profile.encoding;
+    const std::unique_ptr<office::SheetRows> rows =
+        office::OpenSheetFile(options.supplierFile, source);
+
+    office::SheetRow row;
+    bool headingFound = false;
+    while (!headingFound && rows->Next(row)) {
+        if (row.number > profile.headingRow) break;
+        headingFound = row.number == profile.headingRow;
+    }
+    if (!headingFound) {
+        throw VelthornError(QStringLiteral("%1 has no row %2 to take the headings from")
+                                .arg(options.supplierFile)
+                                .arg(profile.headingRow));
+    }
+    const ColumnMap columns(row, profile.headings);
+
+    PriceListWriter list(options.out, options.chunkRows);
+    RejectsFile rejects(options.rejects);
+    FirstPrices firstPrices;
+    PrepareCounts counts;
+    while (rows->Next(row)) {
+        if (row.blank()) continue;
+        if (++counts.read % kProgressEvery == 0 && options.progress) options.progress(counts.read);
+        auto read = ReadSupplierRow(row, columns, profile.decimal);
+        if (const Rejection* rejection = std::get_if<Rejection>(&read)) {
+            rejects.Add(*rejection);
+            continue;
+        }
+        const auto& listRow = std::get<schema::pricelist::ListRow>(read);
+        if (const auto first = firstPrices.Conflict(listRow, row.number)) {
+            rejects.Add(OtherPrice(listRow, row.number, *first, columns, row));
+            continue;
+        }
+        list.Add(listRow);
+        ++counts.written;
+    }
+    counts.chunks = static_cast<int>(list.Finish().size());
+    rejects.Commit();
+    list.Commit();
+    counts.rejected = rejects.count();
+    return counts;
+}
+
+}  // namespace velthorn::prepare

@@ -1,0 +1,36 @@
+#pragma once
+// A supplier's own file (an .xlsx or .xls workbook, CSV or tab-separated text) carried into a
+// prepared price list that the update run reads.
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "office/TextDecoder.h"
+#include "prepare/Chunks.h"
+
+namespace velthorn::prepare {
+
+struct PrepareOptions {
+    QString supplierFile;
+    QString out;                                   // the price list to write
+    QString profile;                               // the supplier's profile (see Profile.h), if any
+    QString sheet;                                 // overrides the profile's
+    std::optional<office::TextEncoding> encoding;  // overrides the profile's
+    QString rejects;                               // the rejected rows as CSV, if wanted
+    int64_t chunkRows = kChunkRows;
+    // Called every few thousand rows with the rows read so far; it may raise to stop.
+    std::function<void(qint64 rowsRead)> progress;
+};
+
+struct PrepareCounts {
+    qint64 read = 0;  // the rows below the headings that hold anything
+    qint64 written = 0;
+    qint64 rejected = 0;
+    int chunks = 0;
+};
+
+// Raises, with the reason, when the supplier's file cannot be read, has no PartNO or Price column,
+// or a file cannot be written; nothing is then left under the names of the outputs.
+PrepareCounts Prepare(const PrepareOptions& options);
+
+}  // namespace velthorn::prepare

@@ -1,0 +1,93 @@
+#include "prepare/Profile.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+#include "base/Error.h"
+
+namespace velthorn::prepare {
+
+namespace {
+
+// QSettings reads an unquoted value holding commas as a list of strings ("decimal=," is two
+// empty strings): put back together, it is the text of the line.
+QString TextOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QStringList) return value.toStringList().join(u',');
+    return value.toString();
+}
+
+}  // namespace
+
+Profile ReadProfile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        throw VelthornError(QStringLiteral("the profile %1 is not there").arg(path));
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        throw VelthornError(
+            QStringLiteral("the profile %1 does not read as an INI file").arg(path));
+    }
+    const auto wrong = [&path](const QString& what) {
+        return VelthornError(QStringLiteral("the profile %1: %2").arg(path, what));
+    };
+    Profile profile;
+    for (const QString& group : settings.childGroups()) {
+        if (group.compare(QStringLiteral("source"), Qt::CaseInsensitive) != 0 &&
+            group.compare(QStringLiteral("columns"), Qt::CaseInsensitive) != 0) {
+            throw wrong(QStringLiteral("unknown section [%1]; the sections are [source] and "
+                                       "[columns]")
+                            .arg(group));
+        }
+    }
+    if (!settings.childKeys().isEmpty()) {
+        throw wrong(
+            QStringLiteral("%1 stands outside a section").arg(settings.childKeys().first()));
+    }
+    for (const QString& group : settings.childGroups()) {
+        settings.beginGroup(group);
+        const bool source = group.compare(QStringLiteral("source"), Qt::CaseInsensitive) == 0;
+        for (const QString& key : settings.childKeys()) {
+            const QString value = TextOf(settings.value(key)).trimmed();
+            const QString name = key.toLower();
+            if (!source) {
+                const std::optional<ListColumn> column = ColumnNamed(key);
+                if (!column) {
+                    QStringList names;
+                    for (ListColumn known : kListColumns)
+                        names << ColumnName(known);
+                    throw wrong(QStringLiteral("[columns] %1 is no list column; the columns are %2")
+                                    .arg(key, names.join(QStringLiteral(", "))));
+                }
+                profile.headings[*column] = value;
+            } else if (name == u"sheet") {
+                profile.sheet = value;
+            } else if (name == u"heading_row") {
+                bool ok = false;
+                profile.headingRow = value.toInt(&ok);
+                if (!ok || profile.headingRow < 1) {
+                    throw wrong(QStringLiteral("heading_row=%1 is no row number").arg(value));
+                }
+            } else if (name == u"encoding") {
+                profile.encoding = office::EncodingNamed(value);
+                if (!profile.encoding) {
+                    throw wrong(QStringLiteral("encoding=%1 is not one of %2")
+                                    .arg(value, office::EncodingNames()));
+                }
+            } else if (name == u"decimal") {
+                if (value != u"," && value != u".") {
+                    throw wrong(QStringLiteral("decimal=%1: give , or .").arg(value));
+                }
+                profile.decimal = value.front();
+            } else {
+                throw wrong(QStringLiteral("[source] %1 is unknown; the keys are sheet, "
+                                           "heading_row, encoding and decimal")
+                                .arg(key));
+            }
+        }
+        settings.endGroup();
+    }
+    return profile;
+}
+
+}  // namespace velthorn::prepare

@@ -1,0 +1,87 @@
+#include "prepare/SupplierRows.h"
+
+#include "base/Text.h"
+#include "form/Texts.h"
+#include "keys/FindNumbers.h"
+#include "prepare/Amounts.h"
+
+namespace velthorn::prepare {
+
+namespace {
+
+// Empty texts are written as empty texts, never as nulls.
+QString NotNull(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString AmountReason(AmountFault fault) {
+    switch (fault) {
+        case AmountFault::Empty:
+            return texts::kRejectNoPrice;
+        case AmountFault::Negative:
+            return texts::kRejectNegative;
+        case AmountFault::TooManyDecimals:
+            return texts::kRejectTooManyDecimals;
+        case AmountFault::TooLarge:
+            return texts::kRejectTooLarge;
+        case AmountFault::NotANumber:
+        case AmountFault::None:
+            break;
+    }
+    return texts::kRejectNotANumber;
+}
+
+}  // namespace
+
+std::variant<schema::pricelist::ListRow, Rejection> ReadSupplierRow(const office::SheetRow& row,
+                                                                    const ColumnMap& columns,
+                                                                    QChar decimal) {
+    const auto cell = [&](ListColumn column) -> const office::SheetCell& {
+        return row.at(columns.index(column));
+    };
+    const auto text = [&](ListColumn column) { return NotNull(TrimBlanks(cell(column).text)); };
+    const auto reject = [&](ListColumn column, const QString& reason) {
+        return Rejection{row.number, columns.Label(column), cell(column).text, reason};
+    };
+    schema::pricelist::ListRow list;
+    list.kind = text(ListColumn::Kind);
+    list.partNO = text(ListColumn::PartNO);
+    list.partNew = text(ListColumn::PartNew);
+    if (list.partNew.isEmpty()) list.partNew = list.partNO;
+    list.fPartNew = NotNull(keys::MakeFindNO(list.partNew));
+    list.lKind = text(ListColumn::lKind);
+    list.lAtNO = text(ListColumn::lAtNO);
+    list.aKind = text(ListColumn::AKind);
+    list.altNO = text(ListColumn::AltNO);
+    list.eName = text(ListColumn::EName);
+    list.tName = text(ListColumn::TName);
+    list.model = text(ListColumn::Model);
+    list.import = text(ListColumn::Import);
+    if (list.partNO.isEmpty()) return reject(ListColumn::PartNO, texts::kRejectNoPartNO);
+    // A number holding a character no one can see would be another part than the one it shows.
+    const std::pair<ListColumn, const QString*> numbers[] = {
+        {ListColumn::Kind, &list.kind},       {ListColumn::PartNO, &list.partNO},
+        {ListColumn::PartNew, &list.partNew}, {ListColumn::lKind, &list.lKind},
+        {ListColumn::lAtNO, &list.lAtNO},     {ListColumn::AKind, &list.aKind},
+        {ListColumn::AltNO, &list.altNO},
+    };
+    for (const auto& [column, number] : numbers) {
+        const qsizetype at = FirstHiddenCharacter(*number);
+        if (at >= 0) {
+            return reject(column, texts::RejectHiddenCharacter(CodePointName(number->at(at)),
+                                                               QString::number(at + 1)));
+        }
+    }
+    const Amount price = ReadAmount(cell(ListColumn::Price), decimal);
+    if (price.fault != AmountFault::None)
+        return reject(ListColumn::Price, AmountReason(price.fault));
+    list.price = price.value;
+    const Amount sale = ReadAmount(cell(ListColumn::Sale), decimal);
+    if (sale.fault != AmountFault::None && sale.fault != AmountFault::Empty) {
+        return reject(ListColumn::Sale, AmountReason(sale.fault));
+    }
+    list.sale = sale.value;
+    return list;
+}
+
+}  // namespace velthorn::prepare

@@ -1,0 +1,90 @@
+"""Workbooks for the tests, written and read by the libraries suppliers' files come from.
+
+  workbooks.py xlsx OUT     writes OUT with openpyxl from the JSON description on standard input
+  workbooks.py xls OUT      writes OUT with xlwt (Excel 97-2003) from the same description
+  workbooks.py read FILE    prints what openpyxl reads from FILE, as JSON
+
+The description: {"sheets": [{"name": "Sheet1", "rows": [[cell, ...], ...]}]}. A cell is null
+(left empty), a string, a number, or an object: {"date": "2024-03-15"} or
+{"datetime": "2024-03-15T10:30:00"}, with an optional "format" (the cell's number format).
+What "read" prints: {"sheets": [{"name": ..., "rows": [[value, ...]], "bold": ["A1", ...]}]}.
+"""
+import datetime
+import json
+import sys
+
+
+def cell_value(cell):
+    if isinstance(cell, dict):
+        if "date" in cell:
+            return datetime.datetime.fromisoformat(cell["date"]), cell.get("format", "yyyy-mm-dd")
+        if "datetime" in cell:
+            return (datetime.datetime.fromisoformat(cell["datetime"]),
+                    cell.get("format", "yyyy-mm-dd hh:mm:ss"))
+        raise ValueError(f"unknown cell {cell!r}")
+    return cell, None
+
+
+def write_xlsx(path, description):
+    import openpyxl
+    book = openpyxl.Workbook()
+    book.remove(book.active)
+    for sheet in description["sheets"]:
+        page = book.create_sheet(sheet["name"])
+        for r, row in enumerate(sheet["rows"], start=1):
+            for c, cell in enumerate(row, start=1):
+                value, number_format = cell_value(cell)
+                if value is None:
+                    continue
+                target = page.cell(row=r, column=c, value=value)
+                if number_format:
+                    target.number_format = number_format
+    book.save(path)
+
+
+def write_xls(path, description):
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    styles = {}
+    for sheet in description["sheets"]:
+        page = book.add_sheet(sheet["name"])
+        for r, row in enumerate(sheet["rows"]):
+            for c, cell in enumerate(row):
+                value, number_format = cell_value(cell)
+                if value is None:
+                    continue
+                if number_format:
+                    style = styles.setdefault(number_format,
+                                              xlwt.easyxf(num_format_str=number_format))
+                    page.write(r, c, value, style)
+                else:
+                    page.write(r, c, value)
+    book.save(path)
+
+
+def read_xlsx(path):
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    sheets = []
+    for page in book.worksheets:
+        rows, bold = [], []
+        for row in page.iter_rows():
+            rows.append([cell.value for cell in row])
+            bold.extend(cell.coordinate for cell in row
+                        if cell.value is not None and cell.font is not None and cell.font.b)
+        sheets.append({"name": page.title, "rows": rows, "bold": bold})
+    sys.stdout.buffer.write(json.dumps({"sheets": sheets}, ensure_ascii=False, default=str)
+                            .encode("utf-8"))
+
+
+def main():
+    command, path = sys.argv[1], sys.argv[2]
+    if command == "read":
+        read_xlsx(path)
+        return
+    description = json.loads(sys.stdin.buffer.read().decode("utf-8"))
+    {"xlsx": write_xlsx, "xls": write_xls}[command](path, description)
+
+
+if __name__ == "__main__":
+    main()

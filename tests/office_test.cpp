@@ -1,0 +1,463 @@
+// Workbooks as suppliers send them: the ZIP container, .xlsx cells of every type as Excel and
+// openpyxl store them, dates never as serial numbers, damaged files refused by name, .xls through
+// freexl, and the small workbook writer read back by this reader and by openpyxl.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <random>
+
+#include "base/Error.h"
+#include "office/CellValues.h"
+#include "office/XlsReader.h"
+#include "office/XlsxReader.h"
+#include "office/XlsxStyles.h"
+#include "office/XlsxWriter.h"
+#include "office/ZipReader.h"
+#include "office/ZipWriter.h"
+#include "support/TestSupport.h"
+#include "support/Workbooks.h"
+
+using namespace velthorn;
+using namespace velthorn::office;
+using namespace velthorn::test;
+
+namespace {
+
+// Each row as "number: cell|cell|...", number cells marked with a leading '#'.
+QStringList Rendered(SheetRows& rows) {
+    QStringList rendered;
+    SheetRow row;
+    while (rows.Next(row)) {
+        QStringList cells;
+        for (const SheetCell& cell : row.cells)
+            cells << (cell.number ? u'#' + cell.text : cell.text);
+        rendered << QString::number(row.number) + QStringLiteral(": ") + cells.join(u'|');
+    }
+    return rendered;
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The error a call raises, or empty.
+template <class F>
+QString ErrorOf(F call) {
+    try {
+        call();
+    } catch (const VelthornError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+const QByteArray kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A workbook shaped as Excel writes one: shared strings (rich text, phonetic runs, escapes),
+// styles with custom number formats, the sheet named by an absolute target.
+QByteArray ExcelLikeWorkbook(const QByteArray& sheetData, bool date1904) {
+    const QByteArray workbook =
+        "<workbook xmlns=\"" + kMainNamespace +
+        "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+        (date1904 ? "<workbookPr date1904=\"1\"/>" : "<workbookPr/>") +
+        "<sheets><sheet name=\"ราคา\" sheetId=\"1\" r:id=\"rId3\"/></sheets></workbook>";
+    const QByteArray relations =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/styles\" Target=\"styles.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/worksheet\" Target=\"/xl/worksheets/sheet1.xml\"/></Relationships>";
+    const QByteArray strings =
+        "<sst xmlns=\"" + kMainNamespace +
+        "\" count=\"6\" uniqueCount=\"6\"><si><t>รหัสสินค้า</t></si><si><t>ราคา</t></si>"
+        "<si><t>วันที่</t></si><si><t>00123</t></si>"
+        "<si><r><rPr><b/></rPr><t>a</t></r><r><t xml:space=\"preserve\">b </t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>フリガナ</t></rPh></si><si><t>A_x0009_1 _x005F_x0041_</t></si>"
+        "</sst>";
+    // Style 0 is General although the first cell style format is a date: only cellXfs count.
+    const QByteArray styles =
+        "<styleSheet xmlns=\"" + kMainNamespace +
+        "\"><numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"[$-th-TH]d mmm yy h:mm\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"&quot;days&quot; 0\"/></numFmts>"
+        "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+        "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+        "<xf numFmtId=\"2\"/><xf numFmtId=\"166\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+    QByteArray file;
+    QBuffer out(&file);
+    out.open(QIODevice::WriteOnly);
+    ZipWriter zip(out);
+    zip.Add("xl/workbook.xml", workbook);
+    zip.Add("xl/_rels/workbook.xml.rels", relations);
+    zip.Add("xl/sharedStrings.xml", strings);
+    zip.Add("xl/styles.xml", styles);
+    zip.Add("xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + kMainNamespace + "\"><sheetData>" +
+                                            sheetData + "</sheetData></worksheet>");
+    zip.Finish();
+    return file;
+}
+
+const QByteArray kEveryCellType =
+    "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+    "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+    "<row r=\"3\" spans=\"1:27\"><c r=\"A3\" t=\"s\"><v>3</v></c><c r=\"B3\"><v>90915</v></c>"
+    "<c r=\"C3\" s=\"1\"><v>45366</v></c><c r=\"D3\" s=\"2\"><v>45366.5</v></c>"
+    "<c r=\"E3\" s=\"3\"><v>1234.5</v></c><c r=\"F3\" s=\"4\"><v>7</v></c>"
+    "<c r=\"G3\" s=\"5\"><v>45366</v></c><c r=\"H3\"><v>0.10000000000000001</v></c>"
+    "<c r=\"I3\"><v>9.0915E4</v></c><c r=\"J3\" t=\"str\"><f>A3&amp;\"X\"</f><v>00123X</v></c>"
+    "<c r=\"K3\" t=\"b\"><v>1</v></c><c r=\"L3\" t=\"e\"><v>#N/A</v></c>"
+    "<c r=\"M3\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> ผ้าเบรค </t></is></c>"
+    "<c r=\"N3\" t=\"s\"><v>4</v></c><c r=\"O3\" t=\"s\"><v>5</v></c>"
+    "<c r=\"P3\" t=\"d\"><v>2024-03-15T00:00:00</v></c><c r=\"AA3\"><v>5</v></c></row>"
+    "<row><c><v>1</v></c><c t=\"inlineStr\"><is><t>no references</t></is></c></row>";
+
+TEST(Xlsx, CellsOfEveryTypeAsExcelStoresThem) {
+    Workspace workspace;
+    const QString path = workspace.Path("excel.xlsx");
+    WriteFile(path, ExcelLikeWorkbook(kEveryCellType, false));
+    XlsxReader reader(path);
+    EXPECT_EQ(reader.sheetName(), QStringLiteral("ราคา"));
+    const QStringList rows = Rendered(reader);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], QStringLiteral("1: รหัสสินค้า|ราคา|วันที่"));
+    EXPECT_EQ(rows[2], QStringLiteral("4: #1|no references"));
+    const QStringList cells = rows[1].mid(3).split(u'|');
+    struct Case {
+        const char* cell;
+        QString text;
+    };
+    const Case cases[] = {
+        {"A3 shared string with leading zeros", "00123"},
+        {"B3 number cell part number", "#90915"},
+        {"C3 custom date format", "2024-03-15"},
+        {"D3 Thai date and time format", "2024-03-15 12:00:00"},
+        {"E3 two-decimal format is no date", "#1234.5"},
+        {"F3 quoted d is no date", "#7"},
+        {"G3 built-in date format 14", "2024-03-15"},
+        {"H3 seventeen digits", "#0.1"},
+        {"I3 exponent", "#90915"},
+        {"J3 formula text", "00123X"},
+        {"K3 boolean", "TRUE"},
+        {"L3 error", "#N/A"},
+        {"M3 inline string keeps its blanks", QStringLiteral(" ผ้าเบรค ")},
+        {"N3 rich text without its phonetic run", "ab "},
+        {"O3 escapes", "A\t1 _x0041_"},
+        {"P3 ISO date cell", "2024-03-15"},
+    };
+    ASSERT_EQ(cells.size(), 27);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].cell);
+        EXPECT_EQ(cells[static_cast<qsizetype>(i)], cases[i].text);
+    }
+    EXPECT_EQ(cells[25], "");
+    EXPECT_EQ(cells[26], "#5") << "AA is the 27th column";
+}
+
+TEST(Xlsx, TheNineteenFourDateSystem) {
+    Workspace workspace;
+    const QString path = workspace.Path("mac.xlsx");
+    WriteFile(path, ExcelLikeWorkbook(kEveryCellType, true));
+    XlsxReader reader(path);
+    const QStringList cells = Rendered(reader)[1].mid(3).split(u'|');
+    EXPECT_EQ(cells[2], "2028-03-16");
+}
+
+TEST(CellValues, DateSerials) {
+    struct Case {
+        double serial;
+        bool date1904;
+        QString text;
+    };
+    const Case cases[] = {
+        {1, false, "1900-01-01"},
+        {59, false, "1900-02-28"},
+        {60, false, "1900-02-29"},
+        {61, false, "1900-03-01"},
+        {45366, false, "2024-03-15"},
+        {45366.75, false, "2024-03-15 18:00:00"},
+        {45366.9999999, false, "2024-03-16"},
+        {0.5, false, "12:00:00"},
+        {0, true, "1904-01-01"},
+        {-1, false, ""},
+        {3e6, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        EXPECT_EQ(DateText(c.serial, c.date1904), c.text);
+    }
+}
+
+TEST(CellValues, NumbersAsShortestPlainDecimals) {
+    const std::pair<double, QString> numbers[] = {
+        {90915.0, "90915"},
+        {1234.5, "1234.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "100000000000000000000"},
+        {1e-7, "0.0000001"},
+        {-0.0, "0"},
+        {-12.25, "-12.25"},
+    };
+    for (const auto& [value, text] : numbers)
+        EXPECT_EQ(NumberText(value), text) << text.toStdString();
+    const std::pair<QString, QString> stored[] = {
+        {"90915", "90915"},
+        {"9.0915E4", "90915"},
+        {"0.10000000000000001", "0.1"},
+        {"-0", "0"},
+        {"12345678901234567890", "12345678901234567890"},
+        {"abc", "abc"},
+    };
+    for (const auto& [text, shown] : stored)
+        EXPECT_EQ(NumberTextFromStored(text), shown) << text.toStdString();
+}
+
+TEST(XlsxStyles, WhichNumberFormatsAreDates) {
+    struct Case {
+        int id;
+        const char* code;
+        bool date;
+    };
+    const Case cases[] = {
+        {14, "", true},
+        {22, "", true},
+        {45, "", true},
+        {71, "", true},
+        {0, "", false},
+        {2, "", false},
+        {49, "", false},
+        {164, "dd/mm/yyyy", true},
+        {164, "General", false},
+        {164, "#,##0.00 \"บาท\"", false},
+        {164, "\"days\" 0", false},
+        {164, "[Red]0.00", false},
+        {164, "0.00_);[h]", false},
+        {164, "[h]:mm", true},
+        {164, "0\\d", false},
+        {164, "0.00E+00", false},
+        {14, "0.00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.code);
+        EXPECT_EQ(IsDateFormat(c.id, QString::fromUtf8(c.code)), c.date);
+    }
+}
+
+TEST(Xlsx, CellReferences) {
+    const std::pair<const char*, qsizetype> cases[] = {
+        {"A1", 0},    {"Z9", 25}, {"AA1", 26}, {"AZ2", 51}, {"XFD1", 16383},
+        {"XFE1", -1}, {"1A", -1}, {"b7", 1},   {"A1B", -1},
+    };
+    for (const auto& [reference, column] : cases)
+        EXPECT_EQ(ColumnOfReference(QString::fromLatin1(reference)), column) << reference;
+}
+
+TEST(Zip, WhatTheWriterStoresTheReaderGivesBack) {
+    Workspace workspace;
+    std::mt19937 random(7);
+    QByteArray noise(100000, Qt::Uninitialized);
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const QByteArray text = QByteArray("ผ้าเบรคหน้า 10000-005 ").repeated(50000);
+    struct Entry {
+        QString name;
+        QByteArray data;
+        ZipWriter::Method method;
+    };
+    const Entry entries[] = {
+        {"empty", {}, ZipWriter::Method::Stored},
+        {"empty-deflated", {}, ZipWriter::Method::Deflated},
+        {QStringLiteral("ชื่อไทย.txt"), "stored as it is", ZipWriter::Method::Stored},
+        {"folder/text.xml", text, ZipWriter::Method::Deflated},
+        {"noise.bin", noise, ZipWriter::Method::Deflated},
+    };
+    const QString path = workspace.Path("round.zip");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ZipWriter zip(file);
+        for (const Entry& entry : entries)
+            zip.Add(entry.name, entry.data, entry.method);
+        zip.Finish();
+    }
+    EXPECT_LT(QFileInfo(path).size(), text.size() / 20 + noise.size() + 2000);
+    ZipReader reader(path);
+    ASSERT_EQ(reader.entries().size(), std::size(entries));
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name.toStdString());
+        EXPECT_EQ(reader.ReadAll(entry.name), entry.data);
+        // In small reads, as an XML reader takes it.
+        const std::unique_ptr<ZipEntryDevice> device = reader.Open(entry.name);
+        QByteArray pieces;
+        while (!device->atEnd()) {
+            const QByteArray piece = device->read(4093);
+            ASSERT_FALSE(device->failed()) << device->errorString().toStdString();
+            pieces += piece;
+        }
+        EXPECT_EQ(pieces, entry.data);
+    }
+}
+
+TEST(Zip, ManyEntriesNeedTheZip64EndRecord) {
+    QString why;
+    const QString python = PythonWith("zipfile", &why);
+    if (python.isEmpty()) GTEST_SKIP() << why.toStdString();
+    Workspace workspace;
+    const QString path = workspace.Path("many.zip");
+    RunPython(python,
+              "import sys, zipfile\n"
+              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+              "    for i in range(70000): z.writestr(f'e{i}', str(i))\n",
+              {path});
+    ZipReader reader(path);
+    ASSERT_EQ(reader.entries().size(), 70000u);
+    EXPECT_EQ(reader.ReadAll("e69999"), "69999");
+}
+
+TEST(Xlsx, DamagedFilesAreRefusedWithTheReason) {
+    Workspace workspace;
+    const QByteArray sound = ExcelLikeWorkbook(kEveryCellType, false);
+    const QString soundPath = workspace.Path("sound.xlsx");
+    WriteFile(soundPath, sound);
+    // Where the sheet's compressed data lies.
+    const ZipEntry sheet = *ZipReader(soundPath).Find("xl/worksheets/sheet1.xml");
+    const qsizetype data = static_cast<qsizetype>(sheet.localHeaderOffset) + 30 + sheet.name.size();
+    QByteArray flipped = sound;
+    flipped[data + static_cast<qsizetype>(sheet.compressedSize) / 2] ^= 0x55;
+    QByteArray plainZip;
+    {
+        QBuffer out(&plainZip);
+        out.open(QIODevice::WriteOnly);
+        ZipWriter zip(out);
+        zip.Add("word/document.xml", "<w/>");
+        zip.Finish();
+    }
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString message;
+    };
+    const Case cases[] = {
+        {"cut short", sound.left(sound.size() / 2), "has no central directory"},
+        {"a byte of the sheet changed", flipped, "xl/worksheets/sheet1.xml is damaged"},
+        {"no workbook in it", plainZip, "is a ZIP file but no Excel workbook"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = workspace.Path(QString::fromLatin1(c.name) + ".xlsx");
+        WriteFile(path, c.content);
+        const QString error = ErrorOf([&] {
+            XlsxReader reader(path);
+            Rendered(reader);
+        });
+        EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+    const QString error = ErrorOf([&] { XlsxReader(soundPath, "Sheet9"); });
+    EXPECT_TRUE(error.contains(QStringLiteral("has no sheet named 'Sheet9'; its sheets: ราคา")))
+        << error.toStdString();
+}
+
+// A supplier's workbook as openpyxl writes it, in both sheet formats of this project's fixtures.
+QJsonDocument SupplierWorkbook() {
+    const QJsonArray heading = {QStringLiteral("รหัสสินค้า"), QStringLiteral("ราคา"),
+                                QStringLiteral("วันที่"), QStringLiteral("ลงเวลา")};
+    const QJsonArray first = {"00123", 1234.5,
+                              QJsonObject{{"date", "2024-03-15"}, {"format", "dd/mm/yyyy"}},
+                              QJsonObject{{"datetime", "2024-03-15T10:30:00"}}};
+    const QJsonArray second = {90915, 100, QJsonValue(), QStringLiteral("ผ้าเบรค")};
+    return QJsonDocument(QJsonObject{
+        {"sheets", QJsonArray{QJsonObject{{"name", "Sheet1"},
+                                          {"rows", QJsonArray{QJsonArray{"first sheet"}}}},
+                              QJsonObject{{"name", QStringLiteral("ราคา 2567")},
+                                          {"rows", QJsonArray{heading, first, second}}}}}});
+}
+
+const QStringList kSupplierRows = {
+    QStringLiteral("1: รหัสสินค้า|ราคา|วันที่|ลงเวลา"),
+    QStringLiteral("2: 00123|#1234.5|2024-03-15|2024-03-15 10:30:00"),
+    QStringLiteral("3: #90915|#100||ผ้าเบรค"),
+};
+
+TEST(Xlsx, AWorkbookWrittenByOpenpyxlAndASheetPickedByName) {
+    QString why;
+    const QString python = PythonWith("openpyxl", &why);
+    if (python.isEmpty()) GTEST_SKIP() << why.toStdString();
+    Workspace workspace;
+    const QString path = workspace.Path("supplier.xlsx");
+    WriteWorkbook(python, "xlsx", path, SupplierWorkbook());
+    XlsxReader first(path);
+    EXPECT_EQ(first.sheetNames(), QStringList({"Sheet1", QStringLiteral("ราคา 2567")}));
+    EXPECT_EQ(Rendered(first), QStringList({"1: first sheet"}));
+    XlsxReader picked(path, QStringLiteral("ราคา 2567"));
+    EXPECT_EQ(Rendered(picked), kSupplierRows);
+}
+
+TEST(Xls, AWorkbookWrittenByXlwt) {
+    if (!ReadsXls()) {
+        const QString error = ErrorOf([] { OpenXls("any.xls"); });
+        EXPECT_TRUE(error.contains("save it as .xlsx or .csv"));
+        GTEST_SKIP() << "this build reads no .xls files";
+    }
+    QString why;
+    const QString python = PythonWith("xlwt", &why);
+    if (python.isEmpty()) GTEST_SKIP() << why.toStdString();
+    Workspace workspace;
+    const QString path = workspace.Path("supplier.xls");
+    WriteWorkbook(python, "xls", path, SupplierWorkbook());
+    const std::unique_ptr<SheetRows> picked = OpenXls(path, QStringLiteral("ราคา 2567"));
+    EXPECT_EQ(Rendered(*picked), kSupplierRows);
+    const QString error = ErrorOf([&] { OpenXls(path, "Sheet9"); });
+    EXPECT_TRUE(error.contains(QStringLiteral("its sheets: Sheet1, ราคา 2567")))
+        << error.toStdString();
+}
+
+TEST(XlsxWriter, ReadBackByThisReaderAndByOpenpyxl) {
+    Workspace workspace;
+    const QString path = workspace.Path("written.xlsx");
+    XlsxWriter writer(QStringLiteral("รายงาน"));
+    writer.AddRow(
+        {XlsxCell::Text(QStringLiteral("รหัสสินค้า")), XlsxCell::Text(QStringLiteral("ราคา"))}, true);
+    writer.AddRow({XlsxCell::Text("00123"), XlsxCell::Number("1234.5"),
+                   XlsxCell::Text(QStringLiteral(" ผ้าเบรค <หน้า> & \"ซ้าย\" ")),
+                   XlsxCell::Text("A\t1"), XlsxCell::Text("_x0041_")});
+    writer.AddRow({XlsxCell::Text(""), XlsxCell::Number("-3")});
+    writer.Save(path);
+    EXPECT_THROW(XlsxWriter().AddRow({XlsxCell::Number("1e5")}), VelthornError);
+
+    XlsxReader reader(path);
+    EXPECT_EQ(reader.sheetName(), QStringLiteral("รายงาน"));
+    EXPECT_EQ(Rendered(reader),
+              QStringList({QStringLiteral("1: รหัสสินค้า|ราคา"),
+                           QStringLiteral("2: 00123|#1234.5| ผ้าเบรค <หน้า> & \"ซ้าย\" |A\t1|_x0041_"),
+                           QStringLiteral("3: |#-3")}));
+
+    QString why;
+    const QString python = PythonWith("openpyxl", &why);
+    if (python.isEmpty()) GTEST_SKIP() << why.toStdString();
+    const QJsonObject sheet = ReadWithOpenpyxl(python, path)["sheets"][0].toObject();
+    EXPECT_EQ(sheet["name"].toString(), QStringLiteral("รายงาน"));
+    const QJsonArray rows = sheet["rows"].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1][0], QJsonValue("00123"));
+    EXPECT_EQ(rows[1][1], QJsonValue(1234.5)) << "a number cell, not text";
+    EXPECT_EQ(rows[1][2], QJsonValue(QStringLiteral(" ผ้าเบรค <หน้า> & \"ซ้าย\" ")));
+    EXPECT_EQ(rows[1][3], QJsonValue("A\t1"));
+    // (The literal "_x0041_" is written escaped as Excel writes it; openpyxl leaves cell escapes
+    // as they are, so it is not compared here.)
+    EXPECT_EQ(rows[2][1], QJsonValue(-3));
+    EXPECT_EQ(sheet["bold"].toArray(), QJsonArray({"A1", "B1"}));
+}
+
+}  // namespace
