@@ -64,6 +64,8 @@ cp build-windows/bin/velthorn.exe build-windows/bin/velthorn-demo.exe "$folder/"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Sql libgcc_s_seh-1 libstdc++-6 libwinpthread-1; do
     cp "$qt/bin/$dll.dll" "$folder/"
 done
+# zlib, for suppliers' workbooks (Debian's libz-mingw-w64).
+cp /usr/x86_64-w64-mingw32/lib/zlib1.dll "$folder/"
 cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$qt/plugins/sqldrivers/qsqlite.dll" "$qt/plugins/sqldrivers/qsqlodbc.dll" "$folder/sqldrivers/"
 if [ -f "$qt/plugins/styles/qwindowsvistastyle.dll" ]; then

@@ -29,7 +29,9 @@ check="$PWD/build-windows/check"
 rm -rf "$check"
 mkdir -p "$check"
 export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPATH="$qt/bin"
+# The test programs find the Qt DLLs and zlib where they were built; the gathered folder has
+# its own copies.
+export WINEPATH="$qt/bin;/usr/x86_64-w64-mingw32/lib"
 failures=0
 fail() {
     echo "windows-check: FAILED: $*" >&2

@@ -16,6 +16,10 @@ PathKind KindOf(const QString& path);
 // Both paths name the same existing file, through any link (symbolic or hard).
 bool SameFile(const QString& a, const QString& b);
 
+// Puts `from` in place of `to` in one step, replacing a file there; empty on success, else the
+// reason.
+QString MoveIntoPlace(const QString& from, const QString& to);
+
 // Interruptions of a headless run (Ctrl+C, a terminate request, a closed terminal) are caught
 // and noted instead of ending the program at once; the run asks for them between rows.
 void CatchInterruptions();

@@ -4,8 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/Platform.h"
 
@@ -30,6 +33,12 @@ bool SameFile(const QString& a, const QString& b) {
     if (stat(QFile::encodeName(a).constData(), &first) != 0) return false;
     if (stat(QFile::encodeName(b).constData(), &second) != 0) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+QString MoveIntoPlace(const QString& from, const QString& to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 namespace {

@@ -61,6 +61,14 @@ bool SameFile(const QString& a, const QString& b) {
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
+QString MoveIntoPlace(const QString& from, const QString& to) {
+    if (MoveFileExW(Native(from).c_str(), Native(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return QString();
+    }
+    return QStringLiteral("Windows error %1").arg(GetLastError());
+}
+
 namespace {
 volatile LONG g_interruption = 0;
 

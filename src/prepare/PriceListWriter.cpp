@@ -1,13 +1,15 @@
 #include "prepare/PriceListWriter.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QStringList>
 #include <atomic>
-#include <filesystem>
 
 #include "base/Error.h"
 #include "base/OutputFile.h"
+#include "base/Platform.h"
 #include "prepare/ReplaceCheck.h"
 #include "schema/TableDefs.h"
 #include "schema/TableNames.h"
@@ -33,13 +35,15 @@ PriceListWriter::PriceListWriter(QString path, int64_t chunkRows)
     : path_(std::move(path)),
       chunkRows_(chunkRows),
       connection_(QStringLiteral("velthorn-price-list-writer-%1").arg(++g_writers)),
-      working_(QFileInfo(path_).absoluteFilePath() + QStringLiteral(".XXXXXX.part")) {
+      // A name of this process's own beside the list; no file object holds it open meanwhile
+      // (Windows renames no file that is open).
+      working_(QFileInfo(path_).absoluteFilePath() + QStringLiteral(".%1-%2.part")
+                                                         .arg(QCoreApplication::applicationPid())
+                                                         .arg(g_writers.load())) {
     RequireReplaceable(path_);
-    if (!working_.open())
-        Fail(QStringLiteral("cannot make a working file"), working_.errorString());
-    working_.close();
+    QFile::remove(working_);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db_.setDatabaseName(working_.fileName());
+    db_.setDatabaseName(working_);
     if (!db_.open()) Fail(QStringLiteral("cannot open the working file"), db_.lastError().text());
     // The working file is thrown away on any failure: it needs no journal, nor flushes until the
     // end.
@@ -60,6 +64,7 @@ PriceListWriter::PriceListWriter(QString path, int64_t chunkRows)
 
 PriceListWriter::~PriceListWriter() {
     Close();
+    if (!committed_) QFile::remove(working_);
 }
 
 void PriceListWriter::Close() {
@@ -147,15 +152,11 @@ void PriceListWriter::Commit() {
     const QString wrong = CheckOutput({QStringLiteral("the price list"), path_});
     if (!wrong.isEmpty()) Fail(QStringLiteral("cannot put it in place"), wrong);
     RequireReplaceable(path_);
-    QFile::setPermissions(working_.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(working_.fileName().toStdU16String()),
-                            std::filesystem::path(path_.toStdU16String()), error);
-    if (error) {
-        Fail(QStringLiteral("cannot put it in place"), QString::fromLocal8Bit(error.message()));
-    }
-    working_.setAutoRemove(false);
+    QFile::setPermissions(working_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const QString failed = platform::MoveIntoPlace(working_, path_);
+    if (!failed.isEmpty()) Fail(QStringLiteral("cannot put it in place"), failed);
+    committed_ = true;
 }
 
 }  // namespace velthorn::prepare

@@ -7,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
-#include <QTemporaryFile>
 #include <memory>
 #include <vector>
 
@@ -40,7 +39,8 @@ class PriceListWriter {
     QString path_;
     int64_t chunkRows_;
     QString connection_;
-    QTemporaryFile working_;
+    QString working_;  // the file being written, under a name of its own
+    bool committed_ = false;
     QSqlDatabase db_;
     std::unique_ptr<QSqlQuery> insert_;
     int64_t rows_ = 0;
