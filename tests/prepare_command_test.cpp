@@ -196,12 +196,11 @@ TEST_F(PrepareCommand, TheRejectedRowsFileAndTheSummary) {
     const Outcome result = Prepare(supplier, {"--rejects", rejects});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     // Paths as the system writes them (backslashes on Windows).
-    EXPECT_EQ(result.out, texts::PreparedInto(QDir::toNativeSeparators(out)) + "\n" +
-                              texts::PrepareRowsRead("3") + "\n" +
-                              texts::PrepareRowsWritten("1", "1") + "\n" +
-                              texts::PrepareRowsRejected("2") + "\n" +
-                              texts::PrepareRejectsListed(QDir::toNativeSeparators(rejects)) +
-                              "\n");
+    EXPECT_EQ(result.out,
+              texts::PreparedInto(QDir::toNativeSeparators(out)) + "\n" +
+                  texts::PrepareRowsRead("3") + "\n" + texts::PrepareRowsWritten("1", "1") + "\n" +
+                  texts::PrepareRowsRejected("2") + "\n" +
+                  texts::PrepareRejectsListed(QDir::toNativeSeparators(rejects)) + "\n");
     EXPECT_EQ(result.err, "");
     const QByteArray content = Bytes(rejects);
     EXPECT_TRUE(content.startsWith("\xEF\xBB\xBF"));
