@@ -36,6 +36,8 @@ QString UsageText() {
         "  --report FILE.csv  write the change report as CSV (UTF-8)\n"
         "  --preview          run the whole update, show its summary and report, then undo it:\n"
         "                     the databases are left exactly as they were\n"
+        "  --row-by-row       send the statements of each list row in turn instead of one\n"
+        "                     set-based statement for many rows (the same result, slower)\n"
         "--prepare reads a supplier's .xlsx or .xls workbook, or CSV or tab-separated text (the\n"
         "kind is told from the content), matches its headings to the list columns and writes a\n"
         "prepared price list for --price-list. Rows that cannot be taken are counted, and listed\n"
@@ -101,6 +103,8 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
             ok = value(&options.report);
         } else if (arg == "--preview") {
             options.preview = true;
+        } else if (arg == "--row-by-row") {
+            options.rowByRow = true;
         } else if (arg == "--restore") {
             ok = value(&options.restore);
         } else if (arg == "--import-access") {

@@ -23,6 +23,7 @@ struct Options {
     QString report;                // CSV of the change report
     QString importFrom, importTo;  // --import-access FILE OUT.db
     bool preview = false;          // run, report, and undo it all
+    bool rowByRow = false;         // the statements of each row in turn, not the bulk engine
     QString restore;               // --restore BACKUP --data FILE
     // --prepare SUPPLIER_FILE --out LIST.db: a supplier's file into a prepared price list
     QString prepareFrom, out;

@@ -86,6 +86,7 @@ int RunHeadless(int argc, char** argv, Options options) {
         std::_Exit(128 + interruption);
     });
     form->SetPreview(options.preview);
+    form->SetRowByRow(options.rowByRow);
     form->Form_Load();
     ApplySettings(view, options);
     form->cmdUpDate_Click();

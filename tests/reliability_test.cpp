@@ -29,15 +29,24 @@ struct KillPoint {
     const char* progress;  // the progress line to wait for
     int occurrence;        // which appearance of it
     int delayMs;           // how long after it the run is killed
+    bool rowByRow;         // the statements of each row in turn; else the bulk engine
 };
 
+// The bulk engine goes through a stage in a few statements: it is killed as soon as the stage
+// shows.
 const KillPoint kKillPoints[] = {
-    {"transfer", "กำลังเปลี่ยนราคา  DAIHATSU_2", 1, 150},
-    {"adding", "กำลังเพิ่มข้อมูลใหม่  DAIHATSU_3", 1, 10},
-    {"check", "กำลังตรวจสอบข้อมูล  DAIHATSU_2", 1, 30},
-    {"second_pass", "กำลังเปลี่ยนราคา  DAIHATSU_All", 1, 5},
-    {"report", "กำลังตรวจสอบข้อมูล  DAIHATSU_3", 2, 30},
-    {"rebuild", "จัดระเบียบเบอร์แทนใหม่  DAIHATSU", 1, 300},
+    {"transfer", "กำลังเปลี่ยนราคา  DAIHATSU_2", 1, 150, true},
+    {"adding", "กำลังเพิ่มข้อมูลใหม่  DAIHATSU_3", 1, 10, true},
+    {"check", "กำลังตรวจสอบข้อมูล  DAIHATSU_2", 1, 30, true},
+    {"second_pass", "กำลังเปลี่ยนราคา  DAIHATSU_All", 1, 5, true},
+    {"report", "กำลังตรวจสอบข้อมูล  DAIHATSU_3", 2, 30, true},
+    {"rebuild", "จัดระเบียบเบอร์แทนใหม่  DAIHATSU", 1, 300, true},
+    {"bulk_transfer", "กำลังเปลี่ยนราคา  DAIHATSU_2", 1, 0, false},
+    {"bulk_adding", "กำลังเพิ่มข้อมูลใหม่  DAIHATSU_3", 1, 0, false},
+    {"bulk_check", "กำลังตรวจสอบข้อมูล  DAIHATSU_2", 1, 0, false},
+    {"bulk_second_pass", "กำลังเปลี่ยนราคา  DAIHATSU_All", 1, 0, false},
+    {"bulk_report", "กำลังตรวจสอบข้อมูล  DAIHATSU_3", 2, 0, false},
+    {"bulk_rebuild", "จัดระเบียบเบอร์แทนใหม่  DAIHATSU", 1, 0, false},
 };
 
 // The database's content with part identifiers replaced by the parts' kind codes and numbers.
@@ -108,7 +117,9 @@ TEST_P(KillAndRerun, TheNextRunConvergesOnTheUninterruptedResult) {
         const QString list = workspace.Path(name + "-list.db");
         EXPECT_TRUE(QFile::copy(demo.productPath, product));
         EXPECT_TRUE(QFile::copy(demo.priceListPath, list));
-        return QStringList{"--price-list", list, "--data", product, "--reorganise"};
+        QStringList arguments = {"--price-list", list, "--data", product, "--reorganise"};
+        if (point.rowByRow) arguments << "--row-by-row";
+        return arguments;
     };
 
     const QStringList baseline = copy("baseline");

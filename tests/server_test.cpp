@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
+#include <iostream>
 
 #include "schema/Currency.h"
 #include "schema/TableDefs.h"
@@ -77,6 +78,17 @@ QStringList ContentOf(const QString& driver, const QString& name) {
 }
 
 void ExpectSameContent(const QStringList& actual, const QStringList& expected) {
+    if (actual.size() != expected.size()) {
+        QStringList a = actual, e = expected;
+        for (const QString& line : expected)
+            a.removeOne(line);
+        for (const QString& line : actual)
+            e.removeOne(line);
+        for (const QString& line : a)
+            std::cerr << "only actual: " << line.toStdString() << "\n";
+        for (const QString& line : e)
+            std::cerr << "only expected: " << line.toStdString() << "\n";
+    }
     ASSERT_EQ(actual.size(), expected.size());
     for (int i = 0; i < actual.size(); ++i)
         ASSERT_EQ(actual[i], expected[i]) << "line " << i;

@@ -227,6 +227,7 @@ TEST(TransactionGuard, AFailedRowIsRolledBackOnceAndTheRunReportsIt) {
     // No counter table: the new part gets no identifier, and its row fails.
     Exec(workspace.product(), "DROP TABLE LastID");
     FormFixture fixture(workspace);
+    fixture.form.SetRowByRow(true);  // each staged part in a transaction of its own
     StatementRecorder recorder(true);
     fixture.form.cmdUpDate_Click();
     ASSERT_EQ(fixture.view.messages.size(), 1u);

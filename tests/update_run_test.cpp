@@ -141,16 +141,34 @@ TEST_F(UpdateRunTest, FailureShowsItsMessageWithTheReasonAndKeepsTheWindowBusy) 
               QStringList({"100|90"}));
 }
 
-TEST_F(UpdateRunTest, RowsBeforeAFailureStay) {
+// A part row that refuses its update: row by row, every list row before the failing one stays;
+// in the bulk engine the statement's whole batch (here the chunk's merge) is undone, and every
+// batch before it stays.
+TEST_F(UpdateRunTest, RowByRowKeepsTheRowsBeforeADatabaseError) {
     Databases();
     Exec(workspace.product(),
          "CREATE TRIGGER refuse BEFORE UPDATE ON Pta5 WHEN OLD.PartID = 2 BEGIN "
          "SELECT RAISE(ABORT, 'part 2 is locked'); END");
+    fixture.form.SetRowByRow(true);
     Click();
     EXPECT_EQ(OnlyMessage().text, texts::kFailed);
     EXPECT_TRUE(OnlyMessage().detail.contains("part 2 is locked"));
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartID, Price, Sale FROM Pta5 ORDER BY PartID"),
               QStringList({"1|110|100", "2|200|180"}));
+}
+
+TEST_F(UpdateRunTest, TheBulkEngineUndoesTheBatchOfADatabaseError) {
+    Databases();
+    Exec(workspace.product(),
+         "CREATE TRIGGER refuse BEFORE UPDATE ON Pta5 WHEN OLD.PartID = 2 BEGIN "
+         "SELECT RAISE(ABORT, 'part 2 is locked'); END");
+    Click();
+    EXPECT_TRUE(fixture.form.usedBulkEngine());
+    EXPECT_EQ(OnlyMessage().text, texts::kFailed);
+    EXPECT_TRUE(OnlyMessage().detail.contains("part 2 is locked"));
+    EXPECT_EQ(Rows(workspace.product(), "SELECT PartID, Price, Sale FROM Pta5 ORDER BY PartID"),
+              QStringList({"1|100|90", "2|200|180"}));
+    EXPECT_EQ(Value(workspace.product(), "SELECT count(*) FROM PriceList").toInt(), 0);
 }
 
 TEST_F(UpdateRunTest, WholeRunWithChangedNewAndDuplicatedRows) {

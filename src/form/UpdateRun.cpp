@@ -150,18 +150,20 @@ void frmCorvatel::FailurePath(const QString& detail) {
 
 void frmCorvatel::RunUpdateSteps() {
     ClearDetailLines();
-    TransferPriceList();
-    CheckPrices();
+    ChooseEngine();
+    const bool bulk = bulk_.has_value();
+    bulk ? BulkTransferPriceList() : TransferPriceList();
+    bulk ? BulkCheckPrices() : CheckPrices();
     if (HasPriceListAll() == 1) {
-        TransferPriceListAll();
+        bulk ? BulkTransferPriceListAll() : TransferPriceListAll();
         view_.SetHeight(11520);
         view_.SetLeft(
             static_cast<int>(std::lround(view_.ScreenWidth() / 2.0 - view_.Width() / 2.0)));
         view_.SetTop(0);
-        ComparePrices();
+        bulk ? BulkComparePrices() : ComparePrices();
     }
     // Read only now: the operator may tick it while the merge runs.
-    if (view_.Value(Control::chkLikelAt) == 1) RebuildAltGroups();
+    if (view_.Value(Control::chkLikelAt) == 1) bulk ? BulkRebuildAltGroups() : RebuildAltGroups();
 }
 
 }  // namespace velthorn

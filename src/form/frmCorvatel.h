@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "form/CreatedOnFirstUse.h"
 #include "form/FormView.h"
 #include "form/RunSummary.h"
+#include "schema/BulkStatements.h"
 #include "schema/Currency.h"
 #include "schema/Layouts.h"
 #include "sql/Connection.h"
@@ -33,7 +35,8 @@ struct ListRow;
 }  // namespace schema
 namespace merge {
 struct StoredPrices;
-}
+class RowBatch;
+}  // namespace merge
 
 // The brand this build is bound to.
 inline const QString kBuildBrand = QStringLiteral(VELTHORN_BRAND);
@@ -81,6 +84,11 @@ class frmCorvatel {
     // A preview: the run is undone at its end (the connection layer holds it all), and no
     // backup is written.
     void SetPreview(bool preview) { preview_ = preview; }
+    // The statements the run sends: one set-based statement for many rows (the bulk engine,
+    // where the backend takes it), or the statements of each row in turn.
+    void SetRowByRow(bool rowByRow) { rowByRow_ = rowByRow; }
+    // Whether the last run used the bulk engine.
+    bool usedBulkEngine() const { return bulk_.has_value(); }
 
     // ---- db/DataConnection.cpp: the product-database connection
     void OpenDataConnection();
@@ -139,6 +147,20 @@ class frmCorvatel {
     int16_t HasPriceListAll();
     void ComparePrices();
 
+    // ---- merge/bulk/BulkTransfer.cpp: the transfer passes, many rows to a statement
+    void BulkTransferPriceList();
+    void BulkTransferPriceListAll();
+
+    // ---- merge/bulk/BulkAddNewPart.cpp: the staged parts added a batch at a time
+    int BulkAddNewPart(int16_t n);
+
+    // ---- merge/bulk/BulkPriceCheck.cpp: the checks, a chunk to a statement
+    void BulkCheckPrices();
+    void BulkComparePrices();
+
+    // ---- merge/bulk/BulkAltGroups.cpp: the groups reorganised in one pass
+    void BulkRebuildAltGroups();
+
     FormView& view() { return view_; }
     // Today, for the date stamp; tests fix it.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
@@ -194,7 +216,32 @@ class frmCorvatel {
     // The layout procedure every AddNewPart... entry point hands its layout to.
     int AddNewPartWithLayout(schema::Layout layout, int16_t n);
 
+    // ---- merge/bulk/BulkEngine.cpp
+    // The bulk engine where the product connection's backend takes it, else the rows in turn.
+    void ChooseEngine();
+
+    // ---- merge/bulk/BulkTransfer.cpp
+    // The work tables of the calls, made afresh on the connection.
+    void BulkPrepareCallTables();
+    // The calls of one list row (its own number, and its replacement and alternate numbers
+    // where `withSlots`) staged as rows of vt_calls.
+    void BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,
+                      int64_t rowIndex, bool withSlots);
+    // Merges the staged calls into the part tables and stages the parts they did not find. A
+    // part row that cannot be read stops the merge at the list row of the first call that found
+    // it: the rows before are merged, then the error is raised.
+    void BulkMergeCalls();
+
+    // ---- merge/bulk/BulkPriceCheck.cpp
+    void BulkCheckListRows(bool renewPerChunk,
+                           const std::function<void(const schema::pricelist::ListRow&,
+                                                    const merge::StoredPrices&)>& onDifference,
+                           const std::function<void()>& afterChunk);
+
     // ---- merge/PriceCheck.cpp
+    // One line of the change report, at the grid's row `reportRow` (the grid grows as needed).
+    void WriteReportLine(int reportRow, const schema::pricelist::ListRow& row,
+                         const merge::StoredPrices& stored);
     // The walk of both checking passes: every row of every chunk, its progress, the lookup of
     // its stored prices and the difference rule; `onDifference` gets each row that differs.
     void CheckListRows(bool renewPerChunk,
@@ -206,6 +253,10 @@ class frmCorvatel {
     std::unique_ptr<sql::ProductFileLock> productLock_;
     RunSummary summary_;
     bool preview_ = false;
+    bool rowByRow_ = false;
+    std::optional<schema::bulk::Dialect> bulk_;
+    // Calls (by their row's first call) whose Thai name is too long for its search key.
+    std::vector<std::pair<int64_t, QString>> thaiKeyFailures_;
     RunEnd lastRunEnd_ = RunEnd::None;
     QString nextIdFailure_;
     QString lastFailure_;

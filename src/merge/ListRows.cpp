@@ -86,6 +86,14 @@ schema::pricelist::ListRow ReadListRow(const sql::Recordset& rows, ListColumns c
     return row;
 }
 
+Difference DifferenceOf(bool found, const StoredPrices& stored,
+                        const schema::pricelist::ListRow& row) {
+    if (!found) return Difference::Missing;
+    if (stored.price != row.price) return Difference::Price;
+    if (stored.sale != row.sale) return Difference::Sale;
+    return Difference::None;
+}
+
 qint64 Percent(int32_t counter, int32_t total) {
     return static_cast<qint64>(std::floor(static_cast<double>(counter) * 100.0 / total));
 }

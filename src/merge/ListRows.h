@@ -35,6 +35,11 @@ struct StoredPrices {
     schema::Currency price, sale;
 };
 
+// How the list row differs from its part's stored prices (found: the part exists): missing, its
+// price, or (the prices equal) its sale price.
+Difference DifferenceOf(bool found, const StoredPrices& stored,
+                        const schema::pricelist::ListRow& row);
+
 // "Kind-PartNO - name<gap>Model", or without the kind code and its dash when Kind is empty.
 QString PartLine(const QString& kind, const QString& partNO, const QString& name,
                  const QString& model, const QString& gap);

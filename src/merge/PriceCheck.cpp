@@ -15,13 +15,6 @@ namespace {
 using merge::Difference;
 using merge::StoredPrices;
 
-Difference Compare(bool found, const StoredPrices& stored, const schema::pricelist::ListRow& row) {
-    if (!found) return Difference::Missing;
-    if (stored.price != row.price) return Difference::Price;
-    if (stored.sale != row.sale) return Difference::Sale;
-    return Difference::None;
-}
-
 }  // namespace
 
 void frmCorvatel::CheckListRows(bool renewPerChunk,
@@ -66,7 +59,7 @@ void frmCorvatel::CheckListRows(bool renewPerChunk,
                 stored.sale = rsData->Field(prices.sale).currency();
             }
             rsData->Close();
-            stored.difference = Compare(found, stored, row);
+            stored.difference = merge::DifferenceOf(found, stored, row);
             if (stored.difference != Difference::None) onDifference(row, stored);
             rsList->MoveNext();
         }
@@ -91,6 +84,33 @@ void frmCorvatel::CheckPrices() {
     view_.SetText(Control::txtQTY, texts::kChecking + strBrand + texts::kHundredPercent);
 }
 
+void frmCorvatel::WriteReportLine(int reportRow, const schema::pricelist::ListRow& row,
+                                  const StoredPrices& stored) {
+    if (reportRow == view_.GridRows() - 1) view_.GridSetRows(view_.GridRows() + 1);
+    const bool missing = stored.difference == Difference::Missing;
+    QString code = row.partNO;
+    if (!row.kind.isEmpty()) {
+        code = row.kind + (missing ? QStringLiteral(" - ") : QStringLiteral("-")) + row.partNO;
+    }
+    QString oldAmount;
+    QString newAmount = row.price.toString();
+    if (stored.difference == Difference::Price) {
+        oldAmount = stored.price.toString();
+    } else if (stored.difference == Difference::Sale) {
+        oldAmount = stored.sale.toString();
+        newAmount = row.sale.toString();
+    }
+    view_.GridSetText(reportRow, 1, QString::number(reportRow));
+    view_.GridSetText(reportRow, 2, missing ? texts::kNewMark : QString());
+    view_.GridSetText(reportRow, 3, code);
+    view_.GridSetText(reportRow, 4, row.tName);
+    view_.GridSetText(reportRow, 5, row.model);
+    view_.GridSetText(reportRow, 6, oldAmount);
+    view_.GridSetText(reportRow, 7, newAmount);
+    view_.DoEvents();
+    ++summary_.reportLines;
+}
+
 int16_t frmCorvatel::HasPriceListAll() {
     OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectSecondPassPresence());
     const bool empty = rsList->isEOF();
@@ -104,30 +124,7 @@ void frmCorvatel::ComparePrices() {
     ClearDetailLines();
     int reportRow = 1;
     CheckListRows(true, [&](const schema::pricelist::ListRow& row, const StoredPrices& stored) {
-        if (reportRow == view_.GridRows() - 1) view_.GridSetRows(view_.GridRows() + 1);
-        const bool missing = stored.difference == Difference::Missing;
-        QString code = row.partNO;
-        if (!row.kind.isEmpty()) {
-            code = row.kind + (missing ? QStringLiteral(" - ") : QStringLiteral("-")) + row.partNO;
-        }
-        QString oldAmount;
-        QString newAmount = row.price.toString();
-        if (stored.difference == Difference::Price) {
-            oldAmount = stored.price.toString();
-        } else if (stored.difference == Difference::Sale) {
-            oldAmount = stored.sale.toString();
-            newAmount = row.sale.toString();
-        }
-        view_.GridSetText(reportRow, 1, QString::number(reportRow));
-        view_.GridSetText(reportRow, 2, missing ? texts::kNewMark : QString());
-        view_.GridSetText(reportRow, 3, code);
-        view_.GridSetText(reportRow, 4, row.tName);
-        view_.GridSetText(reportRow, 5, row.model);
-        view_.GridSetText(reportRow, 6, oldAmount);
-        view_.GridSetText(reportRow, 7, newAmount);
-        view_.DoEvents();
-        ++reportRow;
-        ++summary_.reportLines;
+        WriteReportLine(reportRow++, row, stored);
     });
     view_.DoEvents();
     view_.SetText(Control::txtQTY, texts::kChecking + strBrand + texts::kHundredPercent);

@@ -25,12 +25,16 @@ QString ClearSecondPass() {
     return QStringLiteral("Delete From PriceListAll");
 }
 
+QStringList SecondPassValues(const ListRow& row) {
+    return {Quote(row.kind),   Quote(row.partNO), Quote(row.partNew), Quote(row.fPartNew),
+            Quote(row.lKind),  Quote(row.lAtNO),  Quote(row.aKind),   Quote(row.altNO),
+            Quote(row.eName),  Quote(row.tName),  Quote(row.model),   Quote(row.import),
+            Amount(row.price), Amount(row.sale)};
+}
+
 QString InsertSecondPass(const ListRow& row) {
-    return "Insert Into PriceListAll Values( " + Quote(row.kind) + ", " + Quote(row.partNO) + ", " +
-           Quote(row.partNew) + ", " + Quote(row.fPartNew) + ", " + Quote(row.lKind) + ", " +
-           Quote(row.lAtNO) + ", " + Quote(row.aKind) + ", " + Quote(row.altNO) + ", " +
-           Quote(row.eName) + ", " + Quote(row.tName) + ", " + Quote(row.model) + ", " +
-           Quote(row.import) + ", " + Amount(row.price) + ", " + Amount(row.sale) + " )";
+    return "Insert Into PriceListAll Values( " + SecondPassValues(row).join(QStringLiteral(", ")) +
+           " )";
 }
 
 QString SelectSecondPassReadBack(const QString& kind, const QString& partNO) {

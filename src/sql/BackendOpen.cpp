@@ -29,6 +29,7 @@ void Connection::OpenSqlite(const QString& path) {
         throw VelthornError(QStringLiteral("cannot open %1: %2").arg(path, detail));
     }
     if (PreviewActive()) KeepFileAsItIsOnClose();
+    dbmsName_ = QStringLiteral("SQLite");
     batching_ = true;
     writeAheadChecked_ = false;
     open_ = true;  // so that the control statements below may run
@@ -90,6 +91,7 @@ void Connection::OpenOdbc(const QString& connectionString) {
         throw;
     }
     StatementTrace::Event(name_, QStringLiteral("QueryTimeout = %1").arg(commandTimeout_));
+    dbmsName_ = DbmsName(db_);
     batching_ = false;
 }
 

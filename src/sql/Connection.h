@@ -71,6 +71,9 @@ class Connection : private TransactionControl {
     void Settle();
 
     Backend backend() const { return backend_; }
+    // The database system behind the connection: "SQLite" for a file, else what the ODBC driver
+    // names (read when the connection opens).
+    const QString& dbmsName() const { return dbmsName_; }
     schema::Dialect dialect() const { return dialect_; }
 
     // Preview: from BeginPreview on, every connection opened holds all its work in one outer
@@ -139,6 +142,7 @@ class Connection : private TransactionControl {
     Backend backend_ = Backend::Sqlite;
     schema::Dialect dialect_ = schema::Dialect::File;
     QString qtName_;
+    QString dbmsName_;
     QSqlDatabase db_;
     bool batching_ = false;
     bool writeAheadChecked_ = false;

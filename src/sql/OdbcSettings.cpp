@@ -28,4 +28,15 @@ void SetQueryTimeout(const QSqlDatabase& db, int seconds) {
     }
 }
 
+QString DbmsName(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || handle.constData() == nullptr) return QString();
+    SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return QString();
+    return QString::fromLatin1(reinterpret_cast<const char*>(name));
+}
+
 }  // namespace velthorn::sql

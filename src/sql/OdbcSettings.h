@@ -8,4 +8,8 @@ namespace velthorn::sql {
 // the driver cancels a statement that runs (or waits for a lock) longer. Raises on failure.
 void SetQueryTimeout(const QSqlDatabase& db, int seconds);
 
+// The name of the database system the driver reaches ("PostgreSQL", "Microsoft SQL Server",
+// "SQLite", "ACCESS"); empty when the driver does not say.
+QString DbmsName(const QSqlDatabase& db);
+
 }  // namespace velthorn::sql

@@ -52,6 +52,7 @@ bool Connection::AdoptHeldLink() {
     db_ = it->second.db;
     backend_ = it->second.backend;
     dialect_ = it->second.dialect;
+    dbmsName_ = QStringLiteral("SQLite");  // a preview holds embedded files only
     preview.held.erase(it);
     batching_ = false;  // everything is one transaction already
     levels_.AdoptOutermost(TransactionLevels::Level::Hold);

@@ -7,6 +7,10 @@
 
 namespace velthorn::sql {
 
+namespace {
+constexpr size_t kRowsKeptForCounting = 1000;
+}  // namespace
+
 QString FieldValue::text() const {
     if (value_.isNull()) throw VelthornError(QStringLiteral("column %1 is null").arg(column_));
     return TrimBlanks(value_.toString());
@@ -57,6 +61,7 @@ void Recordset::Open(const QString& sql, Connection& connection, int, int) {
             QStringLiteral("operation is not allowed when the object is open (record set)"));
     }
     lease_ = connection.Run(sql, true);
+    sql_ = sql;
     connection_ = &connection;
     open_ = true;
     exhausted_ = false;
@@ -107,9 +112,20 @@ int32_t Recordset::RecordCount() {
         throw VelthornError(
             QStringLiteral("operation is not allowed when the object is closed (record set)"));
     }
-    while (FetchOne()) {
+    // A small set is fetched and kept; a large one, on the embedded backend, is counted by a
+    // second reading of the statement, so that it is never held in memory. (A server's driver
+    // may not run a second statement while this one's rows are pending: there all is kept.)
+    const bool streamed = connection_->backend() == Backend::Sqlite;
+    while ((!streamed || rows_.size() < kRowsKeptForCounting) && FetchOne()) {
     }
-    const int64_t count = consumed_ + static_cast<int64_t>(rows_.size());
+    int64_t count = consumed_ + static_cast<int64_t>(rows_.size());
+    if (!exhausted_) {
+        count = 0;
+        QueryLease counting = connection_->Run(sql_, true);
+        while (counting.query->next())
+            ++count;
+        Connection::Release(counting);
+    }
     if (count > INT32_MAX) throw VelthornError(QStringLiteral("too many rows to count"));
     return static_cast<int32_t>(count);
 }

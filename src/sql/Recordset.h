@@ -49,7 +49,9 @@ class Recordset {
     int State() const { return open_ ? adStateOpen : adStateClosed; }
 
     bool isEOF() const;
-    // Fetches the remaining rows to count them.
+    // The number of rows of the statement. On the embedded backend the statement is read a second
+    // time to count them, so that a large set is never held in memory; elsewhere the remaining
+    // rows are fetched and kept.
     int32_t RecordCount();
     FieldValue Field(const QString& column) const;
     void MoveNext();
@@ -60,6 +62,7 @@ class Recordset {
 
     bool open_ = false;
     Connection* connection_ = nullptr;
+    QString sql_;  // the statement, read again to count its rows
     QueryLease lease_;
     bool exhausted_ = false;
     QVector<QString> columns_;

@@ -1,0 +1,273 @@
+// Adding the staged parts, a batch at a time: the staged rows are copied once into a work table
+// in the order they are taken, each batch's numbers are looked up in one statement, the batch is
+// worked out in memory (NewPartsPlan), and what it adds and rewrites is written in a few
+// statements, in one transaction per batch.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "base/Error.h"
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
+#include "keys/mduDate.h"
+#include "merge/ListRows.h"
+#include "merge/bulk/BulkEngine.h"
+#include "merge/bulk/NewPartsPlan.h"
+#include "schema/ProductStatements.h"
+#include "schema/SqlValues.h"
+#include "schema/TableNames.h"
+#include "schema/Versions.h"
+#include "sql/Recordset.h"
+#include "sql/TransactionGuard.h"
+
+namespace velthorn {
+
+namespace bulk = schema::bulk;
+using schema::Num;
+using schema::Quote;
+
+namespace {
+constexpr size_t kIdsPerStatement = 500;
+}  // namespace
+
+int frmCorvatel::BulkAddNewPart(int16_t n) {
+    namespace product = schema::product;
+    const schema::VersionInfo& version = Version();
+    const schema::LayoutInfo& info = version.layoutInfo();
+    const bulk::Dialect& dialect = *bulk_;
+    const int32_t b = lngBrandID;
+
+    RenewDataConnection();
+    const int32_t stamp = info.layout == schema::Layout::V46
+                              ? mduDate::DateTextToLong(mduDate::ThaiDateText(today()))
+                              : 0;
+    for (const auto& [table, columns] : {std::pair{"vt_staged", &bulk::StagedColumns()},
+                                         {"vt_keys", &bulk::KeyColumns()},
+                                         {"vt_ids", &bulk::IdColumns()}}) {
+        ExecuteSql(*cnData, bulk::DropWork(dialect, table));
+        ExecuteSql(*cnData, bulk::CreateWork(dialect, table, *columns));
+    }
+    ExecuteSql(*cnData, bulk::CopyStaged(dialect, b));
+    int32_t total = 0;
+    {
+        sql::Recordset count;
+        OpenSql(count, *cnData, bulk::SelectStagedCount(dialect));
+        total = count.Field(QStringLiteral("Staged")).int32();
+        count.Close();
+    }
+
+    // The identifiers, as the allocation finds them: released ones and the counter.
+    const QString series = schema::PartSeries(b);
+    merge::IdSource::Loaded loaded;
+    try {
+        sql::Recordset pool;
+        OpenSql(pool, *cnData, product::SelectOldID(series));
+        for (; !pool.isEOF(); pool.MoveNext()) {
+            try {
+                loaded.released.push_back(pool.Field(QStringLiteral("OldID")).int32());
+            } catch (const VelthornError& error) {
+                loaded.releasedFailure = error.message();
+                break;
+            }
+        }
+        pool.Close();
+    } catch (const VelthornError& error) {
+        loaded.releasedFailure = error.message();
+    }
+    try {
+        sql::Recordset counter;
+        OpenSql(counter, *cnData, product::SelectLastID(series));
+        if (!counter.isEOF()) loaded.counter = counter.Field(QStringLiteral("LastID")).int32();
+        counter.Close();
+    } catch (const VelthornError& error) {
+        loaded.counterFailure = error.message();
+    }
+    merge::IdSource ids(series, std::move(loaded));
+    merge::NewPartsPlan plan(info, cnData->dialect(), strBrand, strVersion, b, stamp, ids);
+
+    const QString stage = texts::kAddingNew + strBrand + QStringLiteral("_") + QString::number(n) +
+                          QStringLiteral("  ");
+    int32_t counter = 0;
+    const auto addSummary = [this, &plan] {
+        summary_.insertedOwn += plan.insertedOwn;
+        summary_.insertedReplacement += plan.insertedReplacement;
+        summary_.insertedAlternate += plan.insertedAlternate;
+        summary_.groupsRewritten += plan.groupsRewritten;
+    };
+    for (int64_t after = 0; after < total; after += merge::kBulkBatchRows) {
+        std::vector<schema::pricelist::ListRow> staged;
+        {
+            sql::Recordset rows;
+            OpenSql(rows, *cnData,
+                    bulk::SelectStaged(dialect, after, after + merge::kBulkBatchRows));
+            for (; !rows.isEOF(); rows.MoveNext()) {
+                staged.push_back(merge::ReadListRow(rows, merge::ListColumns::Transfer,
+                                                    QStringLiteral("PriceList")));
+            }
+            rows.Close();
+        }
+        plan.StartBatch(std::move(staged));
+        view_.DoEvents();
+
+        // The batch's numbers, looked up at once.
+        const std::set<merge::LookupKey> keys = plan.KeysToLookUp();
+        std::vector<merge::LookupKey> byId(keys.begin(), keys.end());
+        ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_keys"));
+        std::vector<QStringList> keyRows;
+        for (size_t i = 0; i < byId.size(); ++i)
+            keyRows.push_back(
+                {Num(static_cast<int64_t>(i)), Quote(byId[i].kind), Quote(byId[i].value)});
+        merge::InPieces(keyRows, static_cast<size_t>(dialect.RowsPerInsert(3)),
+                        [&](const std::vector<QStringList>& piece) {
+                            ExecuteSql(*cnData, bulk::InsertRows(dialect.Work("vt_keys"), piece));
+                        });
+        std::map<merge::LookupKey, int32_t> found;
+        if (!byId.empty()) {
+            sql::Recordset first;
+            OpenSql(first, *cnData, bulk::SelectFirstParts(dialect, b, info.searchByFindNumber));
+            for (; !first.isEOF(); first.MoveNext()) {
+                found[byId[static_cast<size_t>(first.Field(QStringLiteral("id")).int32())]] =
+                    first.Field(QStringLiteral("PartID")).int32();
+            }
+            first.Close();
+        }
+        plan.SetFound(std::move(found));
+        plan.ResolveSlots();
+
+        // The group rows and factory links of the parts whose groups are rewritten. A table that
+        // cannot be read counts as no rows, as when a single part's group is read.
+        std::unordered_map<int32_t, std::vector<merge::NewPartsPlan::GroupRow>> groupRows;
+        std::unordered_map<int32_t, std::vector<int32_t>> factoryLinks;
+        const std::vector<int32_t> grouped = plan.PartsToReadGroupsOf();
+        if (!grouped.empty()) {
+            ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_ids"));
+            std::vector<QStringList> idRows;
+            for (int32_t id : grouped)
+                idRows.push_back({Num(id)});
+            merge::InPieces(idRows, kIdsPerStatement, [&](const std::vector<QStringList>& piece) {
+                ExecuteSql(*cnData, bulk::InsertRows(dialect.Work("vt_ids"), piece));
+            });
+            try {
+                sql::Recordset rows;
+                OpenSql(rows, *cnData, bulk::SelectGroupRowsOf(dialect, b));
+                for (; !rows.isEOF(); rows.MoveNext()) {
+                    const sql::FieldValue alt = rows.Field(QStringLiteral("AltID"));
+                    if (alt.isNull()) continue;
+                    groupRows[rows.Field(QStringLiteral("PartID")).int32()].push_back(
+                        {alt.int32(), rows.Field(QStringLiteral("IsPart")).int32() != 0});
+                }
+                rows.Close();
+            } catch (const VelthornError&) {
+                groupRows.clear();
+            }
+            try {
+                sql::Recordset rows;
+                OpenSql(rows, *cnData, bulk::SelectFactoryLinksOf(dialect, b));
+                for (; !rows.isEOF(); rows.MoveNext()) {
+                    factoryLinks[rows.Field(QStringLiteral("PartID")).int32()].push_back(
+                        rows.Field(QStringLiteral("FacID")).int32());
+                }
+                rows.Close();
+            } catch (const VelthornError&) {
+                factoryLinks.clear();
+            }
+        }
+        plan.SetGroups(std::move(groupRows), std::move(factoryLinks));
+        plan.LinkGroups();
+
+        // What the batch adds and rewrites, in one transaction.
+        {
+            sql::TransactionGuard batch(*cnData);
+            if (const std::vector<int32_t> taken = ids.TakeReleased(); !taken.empty()) {
+                merge::InPieces(taken, kIdsPerStatement, [&](const std::vector<int32_t>& piece) {
+                    ExecuteSql(*cnData, bulk::DeletePoolIds(series, piece));
+                });
+            }
+            if (const auto move = ids.TakeCounterMove()) {
+                if (move->created) {
+                    ExecuteSql(*cnData, product::InsertLastID(series, move->to));
+                } else {
+                    qint64 changed = 0;
+                    ExecuteSql(*cnData, product::UpdateLastID(series, move->to, move->from),
+                               &changed);
+                    if (changed != 1) {
+                        throw VelthornError(
+                            QStringLiteral("the counter of %1 was changed by another user")
+                                .arg(series));
+                    }
+                }
+            }
+            const size_t partsPerInsert =
+                static_cast<size_t>(dialect.RowsPerInsert(static_cast<int>(info.words.size())));
+            merge::InPieces(plan.partRows(), partsPerInsert,
+                            [&](const std::vector<std::vector<QString>>& piece) {
+                                ExecuteSql(*cnData, bulk::InsertPartRows(b, piece));
+                            });
+            merge::InPieces(plan.altRows(), static_cast<size_t>(dialect.RowsPerInsert(6)),
+                            [&](const std::vector<QStringList>& piece) {
+                                ExecuteSql(*cnData, bulk::InsertAltRows(b, piece));
+                            });
+            std::vector<int32_t> replaced, factoryParts;
+            std::vector<std::pair<int32_t, int32_t>> groupInserts, factoryInserts;
+            for (const auto& write : plan.GroupWrites()) {
+                if (write.replace) replaced.push_back(write.partId);
+                for (int32_t alt : write.altIds)
+                    groupInserts.emplace_back(write.partId, alt);
+            }
+            for (const auto& write : plan.FactoryWrites()) {
+                factoryParts.push_back(write.partId);
+                for (int32_t factory : write.factories)
+                    factoryInserts.emplace_back(write.partId, factory);
+            }
+            merge::InPieces(replaced, kIdsPerStatement, [&](const std::vector<int32_t>& piece) {
+                ExecuteSql(*cnData, bulk::DeleteGroupRowsOf(b, piece));
+            });
+            merge::InPieces(factoryParts, kIdsPerStatement, [&](const std::vector<int32_t>& piece) {
+                ExecuteSql(*cnData, bulk::DeleteFactoryLinksOf(b, piece));
+            });
+            const size_t linksPerInsert = static_cast<size_t>(dialect.RowsPerInsert(3));
+            merge::InPieces(groupInserts, linksPerInsert,
+                            [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                                ExecuteSql(*cnData, bulk::InsertGroupRows(b, piece));
+                            });
+            merge::InPieces(factoryInserts, linksPerInsert,
+                            [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                                ExecuteSql(*cnData, bulk::InsertFactoryLinks(b, piece));
+                            });
+            // The staged rows the completed parts take away.
+            std::vector<std::pair<QString, QString>> handled;
+            for (size_t i = 0; i < plan.completed(); ++i)
+                handled.emplace_back(plan.batch()[i].kind, plan.batch()[i].partNO);
+            merge::InPieces(handled, kIdsPerStatement,
+                            [&](const std::vector<std::pair<QString, QString>>& piece) {
+                                ExecuteSql(*cnData, bulk::DeleteStagedRows(b, piece));
+                            });
+            batch.Commit();
+        }
+        counter += static_cast<int32_t>(plan.completed());
+        if (!plan.batch().empty()) {
+            const schema::pricelist::ListRow& last =
+                plan.batch()[std::max<size_t>(plan.completed(), 1) - 1];
+            view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
+                                               texts::kPercent);
+            view_.SetText(Control::txtPartNO,
+                          merge::PartLine(last.kind, last.partNO,
+                                          last.tName.isEmpty() ? last.eName : last.tName,
+                                          last.model, QStringLiteral("   ")));
+        }
+        if (plan.failure()) {
+            addSummary();
+            throw VelthornError(*plan.failure());
+        }
+    }
+    addSummary();
+
+    // Placeholder repair: no group row for part 0, exactly one alternate-price row 0.
+    ExecuteSql(*cnData, product::DeleteGroupRows(b, 0));
+    ExecuteSql(*cnData, product::DeleteAltPlaceholder(b));
+    ExecuteSql(*cnData, product::InsertAltPlaceholder(b, version.altSale()));
+    return 0;
+}
+
+}  // namespace velthorn

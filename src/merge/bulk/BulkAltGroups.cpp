@@ -1,0 +1,86 @@
+// The reorganisation of the brand's groups in one pass: the work list, the group rows and the
+// factory links are read once, the groups are worked out in memory (GroupRebuild), and every
+// part's rows are written anew in one transaction.
+#include <unordered_map>
+
+#include "base/Error.h"
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
+#include "merge/bulk/BulkEngine.h"
+#include "merge/bulk/GroupRebuild.h"
+#include "schema/ProductStatements.h"
+#include "sql/Recordset.h"
+#include "sql/TransactionGuard.h"
+
+namespace velthorn {
+
+namespace bulk = schema::bulk;
+
+namespace {
+// Each part's values of a two-column read; a table that cannot be read counts as no rows, as
+// when one part's group or factory links are read.
+template <class Open>
+std::unordered_map<int32_t, std::vector<int32_t>> ReadLinks(Open open, const char* column) {
+    std::unordered_map<int32_t, std::vector<int32_t>> links;
+    try {
+        sql::Recordset rows;
+        open(rows);
+        for (; !rows.isEOF(); rows.MoveNext()) {
+            links[rows.Field(QStringLiteral("PartID")).int32()].push_back(
+                rows.Field(QLatin1String(column)).int32());
+        }
+        rows.Close();
+    } catch (const VelthornError&) {
+        links.clear();
+    }
+    return links;
+}
+}  // namespace
+
+void frmCorvatel::BulkRebuildAltGroups() {
+    namespace product = schema::product;
+    const int32_t b = lngBrandID;
+    view_.SetText(Control::txtQTY, texts::kRegrouping + strBrand);
+    view_.DoEvents();
+    ExecuteSql(*cnData, product::ClearWorkList());
+    ExecuteSql(*cnData, product::DeleteGroupRows(b, 0));
+    ExecuteSql(*cnData, product::FillWorkList(b));
+    ExecuteSql(*cnData, product::DeleteInvalidWorkListEntries());
+
+    std::vector<int32_t> workList;
+    {
+        sql::Recordset parts;
+        OpenSql(parts, *cnData, bulk::SelectWorkListInOrder());
+        for (; !parts.isEOF(); parts.MoveNext())
+            workList.push_back(parts.Field(QStringLiteral("PartID")).int32());
+        parts.Close();
+    }
+    const auto alternates = ReadLinks(
+        [&](sql::Recordset& rows) { OpenSql(rows, *cnData, bulk::SelectExistingGroupRows(b)); },
+        "AltID");
+    const auto factories = ReadLinks(
+        [&](sql::Recordset& rows) { OpenSql(rows, *cnData, bulk::SelectAllFactoryLinks(b)); },
+        "FacID");
+    const merge::RebuiltGroups rebuilt = merge::RebuildGroups(workList, alternates, factories);
+    view_.DoEvents();
+
+    sql::TransactionGuard rewrite(*cnData);
+    ExecuteSql(*cnData, bulk::DeleteGroupRowsOfParts(b));
+    ExecuteSql(*cnData, bulk::DeleteFactoryLinksOfParts(b));
+    const size_t perInsert = static_cast<size_t>(bulk_->RowsPerInsert(3));
+    merge::InPieces(rebuilt.groupRows, perInsert,
+                    [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                        ExecuteSql(*cnData, bulk::InsertGroupRows(b, piece));
+                        view_.SetText(Control::txtPartNO, QString::number(piece.back().first));
+                        view_.DoEvents();
+                    });
+    merge::InPieces(rebuilt.factoryRows, perInsert,
+                    [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                        ExecuteSql(*cnData, bulk::InsertFactoryLinks(b, piece));
+                    });
+    ExecuteSql(*cnData, product::ClearWorkList());
+    rewrite.Commit();
+    summary_.groupsRewritten += rebuilt.groups;
+}
+
+}  // namespace velthorn

@@ -1,0 +1,54 @@
+#pragma once
+// What the bulk engine's procedures share: which backends take it, and rows gathered for one
+// multi-row insert.
+#include <QStringList>
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "schema/BulkStatements.h"
+#include "sql/Connection.h"
+
+namespace velthorn::merge {
+
+// The dialect of the bulk statements for the connection's database, or none where the backend
+// cannot take them (an Access file through its ODBC driver).
+std::optional<schema::bulk::Dialect> BulkDialectFor(const sql::Connection& connection);
+
+// Rows gathered for one insert, sent when `limit` are there and when flushed.
+class RowBatch {
+  public:
+    using Send = std::function<void(const std::vector<QStringList>&)>;
+    RowBatch(int limit, Send send) : limit_(static_cast<size_t>(limit)), send_(std::move(send)) {}
+    void Add(QStringList row) {
+        rows_.push_back(std::move(row));
+        if (rows_.size() >= limit_) Flush();
+    }
+    void Flush() {
+        if (rows_.empty()) return;
+        send_(rows_);
+        rows_.clear();
+    }
+
+  private:
+    size_t limit_;
+    Send send_;
+    std::vector<QStringList> rows_;
+};
+
+// Sends `items` in pieces of at most `size`.
+template <class T, class Send>
+void InPieces(const std::vector<T>& items, size_t size, Send send) {
+    for (size_t start = 0; start < items.size(); start += size) {
+        const size_t end = std::min(items.size(), start + size);
+        send(std::vector<T>(items.begin() + static_cast<std::ptrdiff_t>(start),
+                            items.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+}
+
+// Rows of the list are read and staged this many at a time; the progress moves per batch.
+inline constexpr int kBulkBatchRows = 500;
+
+}  // namespace velthorn::merge

@@ -1,0 +1,291 @@
+// The transfer passes of the bulk engine. The rows of a chunk are read once and staged as calls
+// (a list row's own number, its replacement and its alternate), the part rows each call finds
+// are matched in one statement, and every column a call writes is set from the last call that
+// writes it, per target table: what the rows would have written one after another, since within
+// a chunk no part is added and the same rows are found all along. Calls that find nothing are
+// staged for adding in the order they were made.
+#include "base/Error.h"
+#include "base/Text.h"
+#include "form/Texts.h"
+#include "form/frmCorvatel.h"
+#include "keys/FindNumbers.h"
+#include "merge/ListRows.h"
+#include "merge/bulk/BulkEngine.h"
+#include "schema/PriceListStatements.h"
+#include "schema/ProductStatements.h"
+#include "schema/SqlValues.h"
+#include "schema/TableNames.h"
+#include "schema/Versions.h"
+#include "sql/Recordset.h"
+#include "sql/TransactionGuard.h"
+
+namespace velthorn {
+
+namespace bulk = schema::bulk;
+using schema::Amount;
+using schema::Num;
+using schema::Quote;
+
+namespace {
+const QString kThreeBlanks = QStringLiteral("   ");
+
+QString FindText(const QString& name, const QString& model) {
+    return TrimBlanks(TrimBlanks(name) + QStringLiteral("  ") + TrimBlanks(model));
+}
+
+// The calls a list row makes: slot 0 its own number, 1 its replacement, 2 its alternate.
+int64_t OrdOf(int64_t rowIndex, int slot) {
+    return rowIndex * 3 + slot;
+}
+}  // namespace
+
+void frmCorvatel::BulkPrepareCallTables() {
+    const bulk::Dialect& dialect = *bulk_;
+    for (const auto& [table, columns] : {std::pair{"vt_calls", &bulk::CallColumns()},
+                                         {"vt_match", &bulk::MatchColumns()},
+                                         {"vt_win", &bulk::WinnerColumns()}}) {
+        ExecuteSql(*cnData, bulk::DropWork(dialect, table));
+        ExecuteSql(*cnData, bulk::CreateWork(dialect, table, *columns));
+    }
+}
+
+void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,
+                               int64_t rowIndex, bool withSlots) {
+    const bool byFind = Version().searchByFindNumber();
+    // The Thai search key is made only where a call writes it; a name too long for one fails
+    // the call that would, which the merge finds out.
+    QString thaiKey;
+    if (!Version().findTexts()) {
+        try {
+            thaiKey = keys::MakeThaiFind(row.tName);
+        } catch (const VelthornError& error) {
+            thaiKeyFailures_.push_back({OrdOf(rowIndex, 0), error.message()});
+        }
+    }
+    const auto add = [&](int slot, const QString& kind, const QString& number, const QString& lAtNO,
+                         const QString& lKind, const QString& altNO, const QString& aKind) {
+        calls.Add({Num(OrdOf(rowIndex, slot)), Quote(kind), Quote(number),
+                   Quote(byFind ? keys::MakeFindNO(number) : QString()), Quote(lAtNO), Quote(lKind),
+                   Quote(altNO), Quote(aKind), Quote(row.eName), Quote(row.tName), Quote(row.model),
+                   Quote(row.import), Amount(row.price), Amount(row.sale),
+                   Quote(FindText(row.eName, row.model)), Quote(FindText(row.tName, row.model)),
+                   Quote(thaiKey)});
+    };
+    add(0, row.kind, row.partNO, row.lAtNO, row.lKind, row.altNO, row.aKind);
+    if (!withSlots) return;
+    if (!row.lAtNO.isEmpty() && row.lAtNO != row.partNO)
+        add(1, row.lKind, row.lAtNO, QString(), QString(), QString(), QString());
+    if (!row.altNO.isEmpty() && row.altNO != row.partNO)
+        add(2, row.aKind, row.altNO, QString(), QString(), QString(), QString());
+}
+
+void frmCorvatel::BulkMergeCalls() {
+    const bulk::Dialect& dialect = *bulk_;
+    const schema::VersionInfo& version = Version();
+    const int32_t b = lngBrandID;
+    sql::TransactionGuard batch(*cnData);
+    ExecuteSql(*cnData, bulk::InsertMatches(dialect, b, version.searchByFindNumber()));
+
+    // A part row that cannot be read, or a Thai name too long for its key on a row that takes
+    // it, stops the merge at its list row: the rows before it are merged, it is not.
+    int64_t stopAt = -1;
+    QString stopReason;
+    {
+        sql::Recordset first;
+        OpenSql(first, *cnData, bulk::SelectFirstUnreadableMatch(dialect));
+        const sql::FieldValue ord = first.Field(QStringLiteral("ord"));
+        if (!ord.isNull()) {
+            stopAt = ord.raw().toLongLong();
+            stopReason =
+                QStringLiteral("column UpRec of a part row is null or not a 16-bit integer");
+        }
+        first.Close();
+    }
+    for (const auto& [ord, reason] : thaiKeyFailures_) {
+        if (stopAt >= 0 && ord >= stopAt) break;
+        sql::Recordset takes;
+        OpenSql(takes, *cnData, bulk::SelectUnprotectedMatchesOfRow(dialect, ord));
+        const bool written = takes.Field(QStringLiteral("Rows")).int32() > 0;
+        takes.Close();
+        if (written) {
+            stopAt = ord;
+            stopReason = reason;
+            break;
+        }
+    }
+    thaiKeyFailures_.clear();
+    if (stopAt >= 0) {
+        stopAt -= stopAt % 3;
+        ExecuteSql(*cnData, bulk::DeleteCallsFrom(dialect, "vt_calls", stopAt));
+        ExecuteSql(*cnData, bulk::DeleteCallsFrom(dialect, "vt_match", stopAt));
+    }
+
+    const bool findTexts = version.findTexts();
+    const schema::PriceColumns prices = version.priceColumns();
+    using Sets = std::vector<std::pair<QString, QString>>;
+    struct Target {
+        QString table, key;
+        Sets sets;
+        int32_t brandFilter;
+    };
+    struct Group {
+        QString callColumn;  // empty: the prices, which every row found takes
+        std::vector<Target> targets;
+    };
+    const QString pta = schema::Pta(b);
+    const QString id = QStringLiteral("PartID");
+    const std::vector<Group> groups = {
+        {"slatno", {{pta, id, {{"lAtNO", "slatno"}}, 0}}},
+        {"ename",
+         {{pta, id,
+           findTexts ? Sets{{"EFind", "efind"}, {"EName", "ename"}} : Sets{{"EName", "ename"}}, 0},
+          {"MovementStock", id, {{"EName", "ename"}}, b},
+          {"SPG", id, {{"EName", "ename"}}, b}}},
+        {"tname",
+         {{pta, id,
+           findTexts ? Sets{{"TFind", "tfind"}, {"TName", "tname"}}
+                     : Sets{{"IndTName", "tkey"}, {"TName", "tname"}},
+           0},
+          {"MovementStock", id, {{"TName", "tname"}}, b},
+          {"SPG", id, {{"TName", "tname"}}, b},
+          {"Price", id, {{"TName", "tname"}}, b},
+          {"Sale", id, {{"TName", "tname"}}, b}}},
+        {"model",
+         {{pta, id, {{"Model", "model"}}, 0},
+          {"MovementStock", id, {{"Model", "model"}}, b},
+          {"SPG", id, {{"Model", "model"}}, b},
+          {"Price", id, {{"Model", "model"}}, b},
+          {"Sale", id, {{"Model", "model"}}, b}}},
+        {"imp", {{pta, id, {{"Import", "imp"}}, 0}}},
+        {QString(),
+         {{pta, id, {{prices.price, "price"}, {prices.sale, "sale"}}, 0},
+          {schema::Alt(b), QStringLiteral("AltID"),
+           version.altSale() ? Sets{{"APrice", "price"}, {"ASale", "sale"}}
+                             : Sets{{"APrice", "price"}},
+           0},
+          {"SPG", id, {{"Price", "price"}}, b}}},
+    };
+    for (const Group& group : groups) {
+        ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_win"));
+        ExecuteSql(*cnData, bulk::InsertWinners(dialect, group.callColumn));
+        for (const Target& target : group.targets) {
+            ExecuteSql(*cnData, bulk::UpdateFromWinners(dialect, target.table, target.key,
+                                                        target.sets, target.brandFilter));
+        }
+    }
+    {
+        sql::Recordset counts;
+        OpenSql(counts, *cnData, bulk::SelectMatchCounts(dialect));
+        summary_.partsUpdated += counts.Field(QStringLiteral("Matched")).raw().toLongLong();
+        summary_.protectedUpdated += counts.Field(QStringLiteral("Protected")).raw().toLongLong();
+        counts.Close();
+    }
+    ExecuteSql(*cnData, bulk::StageUnmatched(dialect, b));
+    batch.Commit();
+    if (stopAt >= 0) throw VelthornError(stopReason);
+}
+
+void frmCorvatel::BulkTransferPriceList() {
+    view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
+    view_.DoEvents();
+    OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectChunkNumbers());
+    if (rsList->isEOF()) {
+        rsList->Close();
+        return;
+    }
+    ReadChunkList();
+    for (int32_t i = 0; i < lngChunkCount; ++i) {
+        const int16_t n = intChunk[static_cast<size_t>(i)];
+        RenewDataConnection();
+        ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
+        BulkPrepareCallTables();
+
+        OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectChunkForTransfer(n));
+        const int32_t total = rsList->RecordCount();
+        const QString table = schema::Chunk(n);
+        const QString stage = texts::kChangingPrices + strBrand + QStringLiteral("_") +
+                              QString::number(n) + QStringLiteral("  ");
+        merge::RowBatch calls(bulk_->RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
+                              [this](const std::vector<QStringList>& rows) {
+                                  ExecuteSql(*cnData,
+                                             bulk::InsertRows(bulk_->Work("vt_calls"), rows));
+                              });
+        int32_t counter = 0;
+        std::optional<VelthornError> bad;
+        schema::pricelist::ListRow row;
+        while (!rsList->isEOF()) {
+            try {
+                row = merge::ReadListRow(*rsList, merge::ListColumns::Transfer, table, counter + 1);
+            } catch (const VelthornError& error) {
+                bad = error;  // the rows before it are merged first
+                break;
+            }
+            if (row.sale.units() == 0) row.sale = row.price;
+            BulkAddCalls(calls, row, counter, true);
+            ++counter;
+            ++summary_.listRows;
+            if (counter % merge::kBulkBatchRows == 0) {
+                view_.SetText(
+                    Control::txtQTY,
+                    stage + QString::number(merge::Percent(counter, total)) + texts::kPercent);
+                view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, row.tName,
+                                                                  row.model, kThreeBlanks));
+                view_.DoEvents();
+            }
+            rsList->MoveNext();
+        }
+        rsList->Close();
+        calls.Flush();
+        if (counter % merge::kBulkBatchRows != 0) {
+            view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
+                                               texts::kPercent);
+            view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, row.tName,
+                                                              row.model, kThreeBlanks));
+            view_.DoEvents();
+        }
+        BulkMergeCalls();
+        if (bad) throw *bad;
+        BulkAddNewPart(n);
+        view_.SetText(Control::txtQTY, texts::kAddingNew + strBrand + texts::kHundredPercent);
+    }
+}
+
+void frmCorvatel::BulkTransferPriceListAll() {
+    view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
+    view_.DoEvents();
+    ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
+    BulkPrepareCallTables();
+
+    OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectSecondPassRows());
+    const int32_t total = rsList->RecordCount();
+    const QString stage = texts::kChangingPrices + strBrand + texts::kAllSuffix;
+    merge::RowBatch calls(bulk_->RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
+                          [this](const std::vector<QStringList>& rows) {
+                              ExecuteSql(*cnData, bulk::InsertRows(bulk_->Work("vt_calls"), rows));
+                          });
+    int32_t counter = 0;
+    schema::pricelist::ListRow row;
+    while (!rsList->isEOF()) {
+        // The sale price is taken as listed, 0 included; replacement and alternate numbers play
+        // no part in this pass.
+        row = merge::ReadListRow(*rsList, merge::ListColumns::SecondPass,
+                                 QStringLiteral("PriceListAll"), counter + 1);
+        BulkAddCalls(calls, row, counter, false);
+        ++counter;
+        if (counter % merge::kBulkBatchRows == 0 || counter == total) {
+            view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
+                                               texts::kPercent);
+            view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, row.tName,
+                                                              row.model, kThreeBlanks));
+            view_.DoEvents();
+        }
+        rsList->MoveNext();
+    }
+    rsList->Close();
+    calls.Flush();
+    BulkMergeCalls();
+    BulkAddNewPart(0);
+    view_.SetText(Control::txtQTY, texts::kAddingNew + strBrand + texts::kHundredPercent);
+}
+
+}  // namespace velthorn

@@ -1,0 +1,341 @@
+#include "merge/bulk/NewPartsPlan.h"
+
+#include "base/Error.h"
+#include "base/Text.h"
+#include "keys/BrandRules.h"
+#include "keys/FindNumbers.h"
+#include "schema/SqlValues.h"
+
+namespace velthorn::merge {
+
+using schema::SlotRole;
+
+namespace {
+QString FullNumber(const QString& kind, const QString& number) {
+    return kind.isEmpty() ? number : kind + QStringLiteral("-") + number;
+}
+
+// Later copies of an identifier become 0; the first of each stays.
+void ClearDuplicates(std::vector<int32_t>& ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (ids[i] <= 0) continue;
+        for (size_t j = 0; j < ids.size(); ++j) {
+            if (j != i && ids[j] > 0 && ids[j] == ids[i]) ids[j] = 0;
+        }
+    }
+}
+}  // namespace
+
+// --- identifiers
+
+IdSource::IdSource(QString series, Loaded loaded)
+    : series_(std::move(series)),
+      loaded_(std::move(loaded)),
+      counterAtBatch_(loaded_.counter),
+      counterRowAtBatch_(loaded_.counter.has_value()) {}
+
+int32_t IdSource::Next() {
+    while (nextReleased_ < loaded_.released.size()) {
+        const int32_t released = loaded_.released[nextReleased_++];
+        // Released identifiers are taken once, every copy of one with it; 0 or less is no
+        // identifier a part could carry.
+        if (released <= 0 ||
+            (nextReleased_ > 1 && loaded_.released[nextReleased_ - 2] == released)) {
+            continue;
+        }
+        taken_.push_back(released);
+        return released;
+    }
+    if (!loaded_.releasedFailure.isEmpty()) throw VelthornError(loaded_.releasedFailure);
+    if (!loaded_.counterFailure.isEmpty()) throw VelthornError(loaded_.counterFailure);
+    if (!loaded_.counter) {
+        loaded_.counter = 1;
+        return 1;
+    }
+    const int32_t last = *loaded_.counter;
+    if (last >= INT32_MAX || last < 0) {
+        throw VelthornError(QStringLiteral("the counter of %1 stands at %2 and has no next value")
+                                .arg(series_)
+                                .arg(last));
+    }
+    loaded_.counter = last + 1;
+    return last + 1;
+}
+
+void IdSource::GoBack(const Mark& mark) {
+    nextReleased_ = mark.nextReleased;
+    taken_.resize(mark.taken);
+    loaded_.counter = mark.counter;
+}
+
+std::vector<int32_t> IdSource::TakeReleased() {
+    std::vector<int32_t> taken;
+    taken.swap(taken_);
+    return taken;
+}
+
+std::optional<IdSource::CounterMove> IdSource::TakeCounterMove() {
+    std::optional<CounterMove> move;
+    if (loaded_.counter && loaded_.counter != counterAtBatch_) {
+        move = CounterMove{!counterRowAtBatch_, counterAtBatch_.value_or(0), *loaded_.counter};
+    }
+    counterAtBatch_ = loaded_.counter;
+    counterRowAtBatch_ = loaded_.counter.has_value();
+    return move;
+}
+
+// --- the plan
+
+NewPartsPlan::NewPartsPlan(const schema::LayoutInfo& layout, schema::Dialect dialect, QString brand,
+                           QString version, int32_t brandId, int32_t stamp, IdSource& ids)
+    : layout_(layout),
+      dialect_(dialect),
+      brand_(std::move(brand)),
+      version_(std::move(version)),
+      brandId_(brandId),
+      stamp_(stamp),
+      ids_(ids) {}
+
+void NewPartsPlan::StartBatch(std::vector<schema::pricelist::ListRow> staged) {
+    batch_.clear();
+    found_.clear();
+    added_.clear();
+    planned_.clear();
+    dbGroups_.clear();
+    dbFactories_.clear();
+    groups_.clear();
+    partRows_.clear();
+    altRows_.clear();
+    failure_.reset();
+    // A staged part takes away the staged rows of its number (of its kind code where it has one):
+    // those are never handled as parts of their own.
+    for (schema::pricelist::ListRow& row : staged) {
+        if (row.partNO != takenNumber_) {
+            takenNumber_ = row.partNO;
+            takenAll_ = false;
+            takenKinds_.clear();
+        } else if (takenAll_ || takenKinds_.count(row.kind) != 0) {
+            continue;
+        }
+        if (row.kind.isEmpty()) {
+            takenAll_ = true;
+        } else {
+            takenKinds_.insert(row.kind);
+        }
+        batch_.push_back(std::move(row));
+    }
+}
+
+LookupKey NewPartsPlan::KeyOf(SlotRole role, const QString& kind, const QString& number) const {
+    if (!layout_.searchByFindNumber) return {kind, number};
+    // Replacement and alternate numbers are found by their find number alone.
+    return {role == SlotRole::Own ? kind : QString(), keys::MakeFindNO(number)};
+}
+
+std::set<LookupKey> NewPartsPlan::KeysToLookUp() const {
+    std::set<LookupKey> keys;
+    for (const schema::pricelist::ListRow& row : batch_) {
+        keys.insert(KeyOf(SlotRole::Own, row.kind, row.partNO));
+        if (!row.lAtNO.isEmpty() && row.lAtNO != row.partNO)
+            keys.insert(KeyOf(SlotRole::Replacement, row.lKind, row.lAtNO));
+        if (!row.altNO.isEmpty() && row.altNO != row.partNO)
+            keys.insert(KeyOf(SlotRole::Alternate, row.aKind, row.altNO));
+    }
+    return keys;
+}
+
+schema::PartRowValues NewPartsPlan::RowValues(const schema::pricelist::ListRow& row) const {
+    schema::PartRowValues values;
+    values.rKind = row.lKind;
+    values.rNumber = row.lAtNO;
+    values.eName = row.eName;
+    values.tName = row.tName.isEmpty() ? row.eName : row.tName;
+    if (layout_.findTexts) {
+        values.eFind = TrimBlanks(row.eName + QStringLiteral("  ") + row.model);
+        values.tFind = TrimBlanks(values.tName + QStringLiteral("  ") + row.model);
+    } else {
+        values.tKey = keys::MakeThaiFind(values.tName);  // raises for a name too long for it
+    }
+    values.model = row.model;
+    values.import = row.import;
+    values.price = row.price;
+    values.sale = row.sale;
+    values.brandId = brandId_;
+    values.stamp = stamp_;
+    return values;
+}
+
+int32_t NewPartsPlan::Resolve(size_t index, schema::PartRowValues values, SlotRole role,
+                              const QString& kind, const QString& number) {
+    const LookupKey key = KeyOf(role, kind, number);
+    // The first row found: the smallest identifier among the database's rows and the rows
+    // added so far that the lookup finds.
+    int32_t first = 0;
+    if (const auto it = found_.find(key); it != found_.end()) first = it->second;
+    for (const AddedPart& part : added_) {
+        const QString& value = layout_.searchByFindNumber ? part.find : part.number;
+        if (value == key.value && (key.kind.isEmpty() || part.kind == key.kind) &&
+            (first == 0 || part.id < first)) {
+            first = part.id;
+        }
+    }
+    if (first != 0) return first;
+
+    int32_t id = 0;
+    try {
+        id = ids_.Next();
+    } catch (const VelthornError& error) {
+        throw VelthornError(QStringLiteral("no identifier could be allocated in the series %1 for "
+                                           "part '%2': %3")
+                                .arg(QStringLiteral("Pta") + QString::number(brandId_),
+                                     FullNumber(kind, number), error.message()));
+    }
+    values.role = role;
+    values.id = id;
+    values.kind = kind;
+    values.number = number;
+    values.find = layout_.compactFind ? keys::MakeFindNO(number)
+                                      : keys::MakeBrandFindNO(brand_, number, version_);
+    values.full = FullNumber(kind, number);
+    partRows_.push_back(schema::RenderPartRow(layout_, values, dialect_));
+    QStringList alt = {schema::Num(id)};
+    if (layout_.altSale) alt << QStringLiteral("1");
+    alt << schema::Quote(kind) << schema::Quote(number) << schema::Amount(values.price);
+    if (layout_.altSale) alt << schema::Amount(values.sale);
+    altRows_.push_back(alt);
+    added_.push_back({id, kind, number, values.find, index});
+    ++(role == SlotRole::Own           ? insertedOwn
+       : role == SlotRole::Replacement ? insertedReplacement
+                                       : insertedAlternate);
+    return id;
+}
+
+void NewPartsPlan::ResolveSlots() {
+    for (size_t index = 0; index < batch_.size(); ++index) {
+        const schema::pricelist::ListRow& row = batch_[index];
+        // A part that fails adds nothing: what it added before failing is taken back.
+        const size_t rowsBefore = partRows_.size();
+        const size_t addedBefore = added_.size();
+        const int64_t own0 = insertedOwn, rep0 = insertedReplacement, alt0 = insertedAlternate;
+        const IdSource::Mark mark = ids_.Here();
+        try {
+            const schema::PartRowValues values = RowValues(row);
+            PlannedPart planned;
+            planned.own = Resolve(index, values, SlotRole::Own, row.kind, row.partNO);
+            if (!row.lAtNO.isEmpty() && row.lAtNO != row.partNO) {
+                planned.replacement =
+                    Resolve(index, values, SlotRole::Replacement, row.lKind, row.lAtNO);
+            }
+            if (!row.altNO.isEmpty() && row.altNO != row.partNO)
+                planned.alternate =
+                    Resolve(index, values, SlotRole::Alternate, row.aKind, row.altNO);
+            planned_.push_back(planned);
+        } catch (const VelthornError& error) {
+            partRows_.resize(rowsBefore);
+            altRows_.resize(rowsBefore);
+            added_.resize(addedBefore);
+            insertedOwn = own0;
+            insertedReplacement = rep0;
+            insertedAlternate = alt0;
+            ids_.GoBack(mark);
+            failure_ = error.message();
+            return;
+        }
+    }
+}
+
+std::vector<int32_t> NewPartsPlan::PartsToReadGroupsOf() const {
+    std::set<int32_t> parts;
+    for (const PlannedPart& planned : planned_) {
+        if (planned.replacement != 0 || planned.alternate != 0) parts.insert(planned.own);
+    }
+    return {parts.begin(), parts.end()};
+}
+
+void NewPartsPlan::SetGroups(std::unordered_map<int32_t, std::vector<GroupRow>> rows,
+                             std::unordered_map<int32_t, std::vector<int32_t>> factories) {
+    dbGroups_ = std::move(rows);
+    dbFactories_ = std::move(factories);
+}
+
+bool NewPartsPlan::IsPart(int32_t id, size_t index) const {
+    for (const AddedPart& part : added_) {
+        if (part.id == id) return part.addedBy <= index;
+    }
+    return false;
+}
+
+void NewPartsPlan::CopyAltAndFactory(size_t index, int32_t own, int32_t replacement,
+                                     int32_t alternate) {
+    // The members: the part, its replacement and alternate, and the alternates it has now.
+    std::vector<int32_t> members = {own, replacement, alternate};
+    std::vector<int32_t> factories;
+    const auto state = groups_.find(own);
+    if (state != groups_.end() && state->second.rewritten) {
+        for (int32_t alt : state->second.rows) {
+            if (alt > 0) members.push_back(alt);
+        }
+    } else if (const auto rows = dbGroups_.find(own); rows != dbGroups_.end()) {
+        for (const GroupRow& row : rows->second) {
+            if (row.altIsPart || IsPart(row.altId, index)) members.push_back(row.altId);
+        }
+    }
+    if (state != groups_.end() && state->second.factoriesRewritten) {
+        factories = state->second.factories;
+    } else if (const auto links = dbFactories_.find(own); links != dbFactories_.end()) {
+        factories = links->second;
+    }
+    ClearDuplicates(members);
+    ClearDuplicates(factories);
+    std::vector<int32_t> kept;
+    for (int32_t f : factories) {
+        if (f > 0) kept.push_back(f);
+    }
+    ++groupsRewritten;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const int32_t m = members[i];
+        if (m <= 0) continue;
+        GroupState& group = groups_[m];
+        group.rewritten = true;
+        group.rows.clear();
+        group.appended = 0;
+        for (size_t j = 0; j < members.size(); ++j) {
+            if (j != i && members[j] > 0) group.rows.push_back(members[j]);
+        }
+        if (group.rows.empty()) group.rows.push_back(0);
+        group.factoriesRewritten = true;
+        group.factories = kept;
+    }
+}
+
+void NewPartsPlan::LinkGroups() {
+    for (size_t index = 0; index < planned_.size(); ++index) {
+        const PlannedPart& planned = planned_[index];
+        if (planned.replacement != 0 || planned.alternate != 0) {
+            CopyAltAndFactory(index, planned.own, planned.replacement, planned.alternate);
+        } else {
+            ++groups_[planned.own].appended;  // a row without alternate
+        }
+    }
+}
+
+std::vector<NewPartsPlan::GroupWrite> NewPartsPlan::GroupWrites() const {
+    std::vector<GroupWrite> writes;
+    for (const auto& [part, group] : groups_) {
+        GroupWrite write{part, group.rewritten, {}};
+        if (group.rewritten) write.altIds = group.rows;
+        write.altIds.insert(write.altIds.end(), static_cast<size_t>(group.appended), 0);
+        writes.push_back(std::move(write));
+    }
+    return writes;
+}
+
+std::vector<NewPartsPlan::FactoryWrite> NewPartsPlan::FactoryWrites() const {
+    std::vector<FactoryWrite> writes;
+    for (const auto& [part, group] : groups_) {
+        if (group.factoriesRewritten) writes.push_back({part, group.factories});
+    }
+    return writes;
+}
+
+}  // namespace velthorn::merge

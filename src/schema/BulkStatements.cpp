@@ -1,0 +1,387 @@
+#include "schema/BulkStatements.h"
+
+#include "schema/SqlValues.h"
+#include "schema/TableNames.h"
+
+namespace velthorn::schema::bulk {
+
+namespace {
+
+QString TypeName(const Dialect& dialect, WorkType type) {
+    switch (dialect.backend) {
+        case Backend::Sqlite:
+            switch (type) {
+                case WorkType::Int:
+                    return QStringLiteral("INTEGER");
+                case WorkType::Key:
+                case WorkType::Seq:
+                    return QStringLiteral("INTEGER PRIMARY KEY");
+                case WorkType::Text:
+                    return QStringLiteral("TEXT");
+                case WorkType::Amount:
+                    return QStringLiteral("NUMERIC");
+            }
+            break;
+        case Backend::PostgreSql:
+            switch (type) {
+                case WorkType::Int:
+                    return QStringLiteral("integer");
+                case WorkType::Key:
+                    return QStringLiteral("integer PRIMARY KEY");
+                case WorkType::Seq:
+                    return QStringLiteral("bigserial PRIMARY KEY");
+                case WorkType::Text:
+                    return QStringLiteral("text");
+                case WorkType::Amount:
+                    return QStringLiteral("numeric(19,4)");
+            }
+            break;
+        case Backend::SqlServer:
+            switch (type) {
+                case WorkType::Int:
+                    return QStringLiteral("int");
+                case WorkType::Key:
+                    return QStringLiteral("int PRIMARY KEY");
+                case WorkType::Seq:
+                    return QStringLiteral("bigint IDENTITY(1,1) PRIMARY KEY");
+                case WorkType::Text:
+                    return QStringLiteral("nvarchar(max)");
+                case WorkType::Amount:
+                    return QStringLiteral("decimal(19,4)");
+            }
+            break;
+    }
+    return QString();
+}
+
+QString Joined(const std::vector<int32_t>& ids) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(ids.size()));
+    for (int32_t id : ids)
+        texts << Num(id);
+    return texts.join(QStringLiteral(", "));
+}
+
+// Rows of three values, the first always 0 (group rows and factory links).
+QString InsertLinkRows(const QString& table, const std::vector<std::pair<int32_t, int32_t>>& rows) {
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& [part, other] : rows)
+        values << "( 0, " + Num(part) + ", " + Num(other) + " )";
+    return "Insert Into " + table + " Values" + values.join(QStringLiteral(","));
+}
+
+// A call (or list row) finds a part row by its number (or find number), and by its kind code
+// too where it has one.
+QString FindsPart(const QString& part, const QString& number, const QString& kind, bool byFind) {
+    return part + (byFind ? QStringLiteral(".FPartNO = ") : QStringLiteral(".PartNO = ")) + number +
+           " AND (" + kind + " = '' OR " + part + ".Kind = " + kind + ")";
+}
+
+}  // namespace
+
+QString Dialect::Work(const char* name) const {
+    return (backend == Backend::SqlServer ? QStringLiteral("#") : QString()) + QLatin1String(name);
+}
+
+int Dialect::RowsPerInsert(int columns) const {
+    // SQLite binds every value of a statement (at most 32,766); SQL Server takes 1,000 rows.
+    const int rows = backend == Backend::Sqlite ? 30000 / qMax(1, columns) : 1000;
+    return qBound(1, rows, 500);
+}
+
+const std::vector<WorkColumn>& CallColumns() {
+    static const std::vector<WorkColumn> columns = {
+        {"ord", WorkType::Key},      {"kind", WorkType::Text},   {"num", WorkType::Text},
+        {"find", WorkType::Text},    {"slatno", WorkType::Text}, {"slkind", WorkType::Text},
+        {"saltno", WorkType::Text},  {"sakind", WorkType::Text}, {"ename", WorkType::Text},
+        {"tname", WorkType::Text},   {"model", WorkType::Text},  {"imp", WorkType::Text},
+        {"price", WorkType::Amount}, {"sale", WorkType::Amount}, {"efind", WorkType::Text},
+        {"tfind", WorkType::Text},   {"tkey", WorkType::Text},
+    };
+    return columns;
+}
+
+const std::vector<WorkColumn>& MatchColumns() {
+    static const std::vector<WorkColumn> columns = {
+        {"ord", WorkType::Int}, {"PartID", WorkType::Int}, {"UpRec", WorkType::Int}};
+    return columns;
+}
+
+const std::vector<WorkColumn>& WinnerColumns() {
+    static const std::vector<WorkColumn> columns = {{"PartID", WorkType::Key},
+                                                    {"ord", WorkType::Int}};
+    return columns;
+}
+
+const std::vector<WorkColumn>& StagedColumns() {
+    static const std::vector<WorkColumn> columns = {
+        {"seq", WorkType::Seq},     {"kind", WorkType::Text},  {"partno", WorkType::Text},
+        {"lkind", WorkType::Text},  {"latno", WorkType::Text}, {"akind", WorkType::Text},
+        {"altno", WorkType::Text},  {"ename", WorkType::Text}, {"tname", WorkType::Text},
+        {"model", WorkType::Text},  {"imp", WorkType::Text},   {"price", WorkType::Amount},
+        {"sale", WorkType::Amount},
+    };
+    return columns;
+}
+
+const std::vector<WorkColumn>& KeyColumns() {
+    static const std::vector<WorkColumn> columns = {
+        {"id", WorkType::Key}, {"kind", WorkType::Text}, {"val", WorkType::Text}};
+    return columns;
+}
+
+const std::vector<WorkColumn>& IdColumns() {
+    static const std::vector<WorkColumn> columns = {{"id", WorkType::Key}};
+    return columns;
+}
+
+const std::vector<WorkColumn>& CheckColumns() {
+    static const std::vector<WorkColumn> columns = {
+        {"ord", WorkType::Key},      {"kind", WorkType::Text},     {"partno", WorkType::Text},
+        {"partnew", WorkType::Text}, {"fpartnew", WorkType::Text}, {"lkind", WorkType::Text},
+        {"latno", WorkType::Text},   {"akind", WorkType::Text},    {"altno", WorkType::Text},
+        {"ename", WorkType::Text},   {"tname", WorkType::Text},    {"model", WorkType::Text},
+        {"imp", WorkType::Text},     {"price", WorkType::Amount},  {"sale", WorkType::Amount},
+        {"find", WorkType::Text},
+    };
+    return columns;
+}
+
+QString DropWork(const Dialect& dialect, const char* table) {
+    return "DROP TABLE IF EXISTS " + dialect.Work(table);
+}
+
+QString CreateWork(const Dialect& dialect, const char* table,
+                   const std::vector<WorkColumn>& columns) {
+    QStringList definitions;
+    for (const WorkColumn& column : columns)
+        definitions << QLatin1String(column.name) + u' ' + TypeName(dialect, column.type);
+    const QString create = dialect.backend == Backend::Sqlite ? QStringLiteral("CREATE TEMP TABLE ")
+                           : dialect.backend == Backend::PostgreSql
+                               ? QStringLiteral("CREATE TEMPORARY TABLE ")
+                               : QStringLiteral("CREATE TABLE ");
+    return create + dialect.Work(table) + " (" + definitions.join(QStringLiteral(", ")) + ")";
+}
+
+QString InsertRows(const QString& table, const std::vector<QStringList>& rows) {
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(rows.size()));
+    for (const QStringList& row : rows)
+        values << "( " + row.join(QStringLiteral(", ")) + " )";
+    return "INSERT INTO " + table + " VALUES" + values.join(QStringLiteral(","));
+}
+
+QString ClearWork(const Dialect& dialect, const char* table) {
+    return "DELETE FROM " + dialect.Work(table);
+}
+
+// --- the transfer
+
+QString InsertMatches(const Dialect& dialect, int32_t brandId, bool byFind) {
+    return "INSERT INTO " + dialect.Work("vt_match") +
+           " (ord, PartID, UpRec) SELECT c.ord, p.PartID, p.UpRec FROM " +
+           dialect.Work("vt_calls") + " c JOIN " + Pta(brandId) + " p ON " +
+           FindsPart(QStringLiteral("p"),
+                     byFind ? QStringLiteral("c.find") : QStringLiteral("c.num"),
+                     QStringLiteral("c.kind"), byFind);
+}
+
+QString SelectFirstUnreadableMatch(const Dialect& dialect) {
+    return "SELECT MIN(ord) AS ord FROM " + dialect.Work("vt_match") +
+           " WHERE UpRec IS NULL OR PartID IS NULL OR UpRec < -32768 OR UpRec > 32767";
+}
+
+QString DeleteCallsFrom(const Dialect& dialect, const char* table, int64_t ord) {
+    return "DELETE FROM " + dialect.Work(table) + " WHERE ord >= " + Num(ord);
+}
+
+QString SelectUnprotectedMatchesOfRow(const Dialect& dialect, int64_t ord) {
+    return "SELECT COUNT(*) AS Rows FROM " + dialect.Work("vt_match") +
+           " WHERE UpRec = 0 AND ord >= " + Num(ord) + " AND ord < " + Num(ord + 3);
+}
+
+QString InsertWinners(const Dialect& dialect, const QString& callColumn) {
+    const QString matches = dialect.Work("vt_match");
+    QString statement = "INSERT INTO " + dialect.Work("vt_win") +
+                        " (PartID, ord) SELECT m.PartID, MAX(m.ord) FROM " + matches + " m";
+    if (!callColumn.isEmpty()) {
+        statement += " JOIN " + dialect.Work("vt_calls") +
+                     " c ON c.ord = m.ord WHERE m.UpRec = 0 AND c." + callColumn + " <> ''";
+    }
+    return statement + " GROUP BY m.PartID";
+}
+
+QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
+                          const std::vector<std::pair<QString, QString>>& assignments,
+                          int32_t brandId) {
+    const QString winners = dialect.Work("vt_win");
+    QStringList sets;
+    for (const auto& [column, callColumn] : assignments) {
+        sets << column + " = (SELECT c." + callColumn + " FROM " + winners + " w JOIN " +
+                    dialect.Work("vt_calls") + " c ON c.ord = w.ord WHERE w.PartID = " + table +
+                    "." + keyColumn + ")";
+    }
+    QString where = keyColumn + " IN (SELECT PartID FROM " + winners + ")";
+    if (brandId != 0) where = "BrandID = " + Num(brandId) + " AND " + where;
+    return "UPDATE " + table + " SET " + sets.join(QStringLiteral(", ")) + " WHERE " + where;
+}
+
+QString SelectMatchCounts(const Dialect& dialect) {
+    return "SELECT COUNT(*) AS Matched, COALESCE(SUM(CASE WHEN UpRec <> 0 THEN 1 ELSE 0 END), 0) "
+           "AS Protected FROM " +
+           dialect.Work("vt_match");
+}
+
+QString StageUnmatched(const Dialect& dialect, int32_t brandId) {
+    return "INSERT INTO PriceList SELECT " + Num(brandId) +
+           ", c.num, c.kind, c.slatno, c.slkind, c.saltno, c.sakind, c.ename, c.tname, c.model, "
+           "c.imp, c.price, c.sale FROM " +
+           dialect.Work("vt_calls") + " c WHERE NOT EXISTS (SELECT 1 FROM " +
+           dialect.Work("vt_match") + " m WHERE m.ord = c.ord) ORDER BY c.ord";
+}
+
+// --- adding the staged parts
+
+QString CopyStaged(const Dialect& dialect, int32_t brandId) {
+    return "INSERT INTO " + dialect.Work("vt_staged") +
+           " (kind, partno, lkind, latno, akind, altno, ename, tname, model, imp, price, sale) "
+           "SELECT Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, Import, Price, "
+           "Sale FROM PriceList WHERE BrandID = " +
+           Num(brandId) + " ORDER BY PartNO";
+}
+
+QString SelectStagedCount(const Dialect& dialect) {
+    return "SELECT COUNT(*) AS Staged FROM " + dialect.Work("vt_staged");
+}
+
+QString SelectStaged(const Dialect& dialect, int64_t afterSeq, int64_t lastSeq) {
+    return "SELECT seq, kind AS Kind, partno AS PartNO, lkind AS lKind, latno AS lAtNO, "
+           "akind AS AKind, altno AS AltNO, ename AS EName, tname AS TName, model AS Model, "
+           "imp AS Import, price AS Price, sale AS Sale FROM " +
+           dialect.Work("vt_staged") + " WHERE seq > " + Num(afterSeq) +
+           " AND seq <= " + Num(lastSeq) + " ORDER BY seq";
+}
+
+QString SelectFirstParts(const Dialect& dialect, int32_t brandId, bool byFind) {
+    return "SELECT k.id AS id, MIN(p.PartID) AS PartID FROM " + dialect.Work("vt_keys") +
+           " k JOIN " + Pta(brandId) + " p ON " +
+           FindsPart(QStringLiteral("p"), QStringLiteral("k.val"), QStringLiteral("k.kind"),
+                     byFind) +
+           " GROUP BY k.id";
+}
+
+QString SelectGroupRowsOf(const Dialect& dialect, int32_t brandId) {
+    return "SELECT a.PartID AS PartID, a.AltID AS AltID, CASE WHEN p.PartID IS NULL THEN 0 ELSE 1 "
+           "END AS IsPart FROM " +
+           AltG(brandId) + " a JOIN " + dialect.Work("vt_ids") +
+           " i ON i.id = a.PartID LEFT JOIN " + Pta(brandId) + " p ON p.PartID = a.AltID";
+}
+
+QString SelectFactoryLinksOf(const Dialect& dialect, int32_t brandId) {
+    return "SELECT f.PartID AS PartID, x.FacID AS FacID FROM " + FacD(brandId) + " f JOIN " +
+           dialect.Work("vt_ids") + " i ON i.id = f.PartID JOIN Fac x ON f.FacID = x.FacID";
+}
+
+QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids) {
+    return "Delete From OldID Where NameID = " + Quote(series) + " And OldID In (" + Joined(ids) +
+           ")";
+}
+
+QString DeleteStagedRows(int32_t brandId,
+                         const std::vector<std::pair<QString, QString>>& kindAndNumber) {
+    QStringList conditions;
+    for (const auto& [kind, number] : kindAndNumber) {
+        conditions << (kind.isEmpty()
+                           ? "PartNO = " + Quote(number)
+                           : "(Kind = " + Quote(kind) + " And PartNO = " + Quote(number) + ")");
+    }
+    return "Delete From PriceList Where BrandID = " + Num(brandId) + " And (" +
+           conditions.join(QStringLiteral(" Or ")) + ")";
+}
+
+QString InsertPartRows(int32_t brandId, const std::vector<std::vector<QString>>& rows) {
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(rows.size()));
+    for (const std::vector<QString>& row : rows) {
+        values << "( " + QStringList(row.begin(), row.end()).join(QStringLiteral(", ")) + " )";
+    }
+    return "Insert Into " + Pta(brandId) + " Values" + values.join(QStringLiteral(","));
+}
+
+QString InsertAltRows(int32_t brandId, const std::vector<QStringList>& rows) {
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(rows.size()));
+    for (const QStringList& row : rows)
+        values << "( " + row.join(QStringLiteral(", ")) + " )";
+    return "Insert Into " + Alt(brandId) + " Values" + values.join(QStringLiteral(","));
+}
+
+QString DeleteGroupRowsOf(int32_t brandId, const std::vector<int32_t>& partIds) {
+    return "Delete From " + AltG(brandId) + " Where PartID In (" + Joined(partIds) + ")";
+}
+
+QString InsertGroupRows(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows) {
+    return InsertLinkRows(AltG(brandId), rows);
+}
+
+QString DeleteFactoryLinksOf(int32_t brandId, const std::vector<int32_t>& partIds) {
+    return "Delete From " + FacD(brandId) + " Where PartID In (" + Joined(partIds) + ")";
+}
+
+QString InsertFactoryLinks(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows) {
+    return InsertLinkRows(FacD(brandId), rows);
+}
+
+// --- the checks
+
+QString SelectStoredForChecks(const Dialect& dialect, int32_t brandId, const PriceColumns& prices,
+                              bool byFind) {
+    return "SELECT c.ord AS ord, c.kind AS Kind, c.partno AS PartNO, c.partnew AS PartNew, "
+           "c.fpartnew AS FPartNew, c.lkind AS lKind, c.latno AS lAtNO, c.akind AS AKind, "
+           "c.altno AS AltNO, c.ename AS EName, c.tname AS TName, c.model AS Model, "
+           "c.imp AS Import, c.price AS Price, c.sale AS Sale, p.PartID AS Found, p." +
+           prices.price + " AS StoredPrice, p." + prices.sale + " AS StoredSale FROM " +
+           dialect.Work("vt_check") + " c LEFT JOIN " + Pta(brandId) +
+           " p ON p.PartID = (SELECT MIN(q.PartID) FROM " + Pta(brandId) + " q WHERE " +
+           FindsPart(QStringLiteral("q"),
+                     byFind ? QStringLiteral("c.find") : QStringLiteral("c.partno"),
+                     QStringLiteral("c.kind"), byFind) +
+           ") ORDER BY c.ord";
+}
+
+QString InsertSecondPassRows(const std::vector<QStringList>& rows) {
+    QStringList values;
+    values.reserve(static_cast<qsizetype>(rows.size()));
+    for (const QStringList& row : rows)
+        values << "( " + row.join(QStringLiteral(", ")) + " )";
+    return "Insert Into PriceListAll Values" + values.join(QStringLiteral(","));
+}
+
+// --- the reorganisation of the groups
+
+QString SelectExistingGroupRows(int32_t brandId) {
+    return "SELECT a.PartID AS PartID, a.AltID AS AltID FROM " + AltG(brandId) + " a JOIN " +
+           Pta(brandId) + " p ON p.PartID = a.AltID";
+}
+
+QString SelectAllFactoryLinks(int32_t brandId) {
+    return "SELECT f.PartID AS PartID, x.FacID AS FacID FROM " + FacD(brandId) +
+           " f JOIN Fac x ON f.FacID = x.FacID";
+}
+
+QString SelectWorkListInOrder() {
+    return QStringLiteral("Select PartID From AltGX Order By PartID");
+}
+
+QString DeleteGroupRowsOfParts(int32_t brandId) {
+    return "Delete From " + AltG(brandId) + " Where PartID In (Select PartID From " + Pta(brandId) +
+           " Where PartID > 0)";
+}
+
+QString DeleteFactoryLinksOfParts(int32_t brandId) {
+    return "Delete From " + FacD(brandId) + " Where PartID In (Select PartID From " + Pta(brandId) +
+           " Where PartID > 0)";
+}
+
+}  // namespace velthorn::schema::bulk

@@ -1,0 +1,110 @@
+#pragma once
+// The statements of the bulk engine, one builder per statement form. The bulk engine stages the
+// rows it works on in work tables of the connection's own (temporary tables) and merges them into
+// the product database with set-based statements. The few differences between the backends it
+// runs on (temporary tables, column types, how many rows one insert may carry) are the dialect's.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+#include "schema/Layouts.h"
+
+namespace velthorn::schema::bulk {
+
+enum class Backend { Sqlite, PostgreSql, SqlServer };
+
+struct Dialect {
+    Backend backend = Backend::Sqlite;
+
+    // A work table's name as statements write it (SQL Server's temporary tables start with #).
+    QString Work(const char* name) const;
+    // At most this many rows in one multi-row insert of a table of `columns` columns.
+    int RowsPerInsert(int columns) const;
+};
+
+// The column types of a work table's definition.
+// Key: an identifying number given by the engine; Seq: one the table counts up in insertion order.
+enum class WorkType { Int, Key, Seq, Text, Amount };
+struct WorkColumn {
+    const char* name;
+    WorkType type;
+};
+// The work tables: their columns, in order.
+const std::vector<WorkColumn>& CallColumns();    // vt_calls: one row per part looked up
+const std::vector<WorkColumn>& MatchColumns();   // vt_match: a call and a part row it found
+const std::vector<WorkColumn>& WinnerColumns();  // vt_win: the call whose value a part keeps
+const std::vector<WorkColumn>& StagedColumns();  // vt_staged: the staged parts in their order
+const std::vector<WorkColumn>& KeyColumns();     // vt_keys: numbers to look up
+const std::vector<WorkColumn>& IdColumns();      // vt_ids: identifiers to read rows of
+const std::vector<WorkColumn>& CheckColumns();   // vt_check: list rows to check
+
+QString DropWork(const Dialect& dialect, const char* table);
+QString CreateWork(const Dialect& dialect, const char* table,
+                   const std::vector<WorkColumn>& columns);
+// One insert of several rows, each already written as statement values.
+QString InsertRows(const QString& table, const std::vector<QStringList>& rows);
+QString ClearWork(const Dialect& dialect, const char* table);
+
+// --- the transfer: calls, the part rows they find, and what each part keeps
+// Every part row of the brand a call finds: by its kind code and number (or find number), or by
+// the number alone where the call has no kind code.
+QString InsertMatches(const Dialect& dialect, int32_t brandId, bool byFind);
+// The first call that found a row whose UpRec or PartID cannot be read; null when none.
+QString SelectFirstUnreadableMatch(const Dialect& dialect);
+QString DeleteCallsFrom(const Dialect& dialect, const char* table, int64_t ord);
+// How many unprotected part rows the calls of the list row whose own call is `ord` found.
+QString SelectUnprotectedMatchesOfRow(const Dialect& dialect, int64_t ord);
+// For each part row, the last call that writes the group: its descriptive `callColumn` when
+// given (protected rows keep theirs), or its prices (an empty column).
+QString InsertWinners(const Dialect& dialect, const QString& callColumn);
+// Sets the columns of the rows the winners name from their calls. `assignments` pairs a table
+// column with a call column; `keyColumn` is PartID or AltID; brandId 0 means no BrandID filter.
+QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
+                          const std::vector<std::pair<QString, QString>>& assignments,
+                          int32_t brandId);
+QString SelectMatchCounts(const Dialect& dialect);
+// The calls that found nothing, staged for adding, in the order they were made.
+QString StageUnmatched(const Dialect& dialect, int32_t brandId);
+
+// --- adding the staged parts
+QString CopyStaged(const Dialect& dialect, int32_t brandId);
+QString SelectStagedCount(const Dialect& dialect);
+QString SelectStaged(const Dialect& dialect, int64_t afterSeq, int64_t lastSeq);
+// The first part row of each key: the smallest identifier among the rows it finds.
+QString SelectFirstParts(const Dialect& dialect, int32_t brandId, bool byFind);
+// The group rows of the identifiers, each with whether its alternate is a part.
+QString SelectGroupRowsOf(const Dialect& dialect, int32_t brandId);
+// The factory links of the identifiers that name a factory.
+QString SelectFactoryLinksOf(const Dialect& dialect, int32_t brandId);
+QString SelectPool(const QString& series);
+QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids);
+QString InsertPartRows(int32_t brandId, const std::vector<std::vector<QString>>& rows);
+// The staged rows the given parts take away: a number's rows of its kind code, or all of the
+// number's rows where the kind code is empty.
+QString DeleteStagedRows(int32_t brandId,
+                         const std::vector<std::pair<QString, QString>>& kindAndNumber);
+QString InsertAltRows(int32_t brandId, const std::vector<QStringList>& rows);
+QString DeleteGroupRowsOf(int32_t brandId, const std::vector<int32_t>& partIds);
+QString InsertGroupRows(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows);
+QString DeleteFactoryLinksOf(int32_t brandId, const std::vector<int32_t>& partIds);
+QString InsertFactoryLinks(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows);
+
+// --- the checks
+// Every list row with the prices stored for its part (the part's first row), in list order.
+QString SelectStoredForChecks(const Dialect& dialect, int32_t brandId, const PriceColumns& prices,
+                              bool byFind);
+// The second pass's rows, several in one insert.
+QString InsertSecondPassRows(const std::vector<QStringList>& rows);
+
+// --- the reorganisation of the groups
+// The group rows of the brand whose alternate is a part, and the parts' factory links.
+QString SelectExistingGroupRows(int32_t brandId);
+QString SelectAllFactoryLinks(int32_t brandId);
+// The work list in identifier order: the order an embedded file gives it anyway, and one a
+// server's physical order of the rows cannot change.
+QString SelectWorkListInOrder();
+QString DeleteGroupRowsOfParts(int32_t brandId);
+QString DeleteFactoryLinksOfParts(int32_t brandId);
+
+}  // namespace velthorn::schema::bulk
