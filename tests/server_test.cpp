@@ -3,6 +3,7 @@
 // ODBC driver; a whole run there gives what the embedded run gives.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 
 #include "schema/Currency.h"
 #include "schema/TableDefs.h"
+#include "support/MergeCases.h"
 #include "support/Servers.h"
 #include "support/TestSupport.h"
 
@@ -153,6 +155,45 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WholeRunOnAServer,
                              return std::string(info.param.serverMachine ? "OdbcKindP64"
                                                                          : "OleDbKindV31");
                          });
+
+// The bulk engine on the server against the row-by-row path on a file: the same end state where
+// every rule of the merge shows.
+TEST(BulkOnAServer, EndsWhereTheRowByRowPathEndsOnAFile) {
+    REQUIRE_SERVER();
+    for (const char* version : {"P.64 (Bar)", "V.31", "P.49 (Bar)"}) {
+        SCOPED_TRACE(version);
+        Workspace workspace;
+        PostgresServer server;
+        server.CreateDatabase("stock");
+        OdbcRegistration registration(OdbcRegistration::PostgresDriver());
+        QDir().mkpath(workspace.Path("server"));
+        WriteMergeCases(demo::WriteTarget::File(workspace.product()), workspace.priceList(),
+                        version);
+        const QString serverList = workspace.Path("server/PriceList_DAIHATSU.db");
+        WriteMergeCases(demo::WriteTarget::Odbc(server.OdbcString("stock")), serverList, version);
+
+        const Outcome local = RunVelthorn({"--price-list", workspace.priceList(), "--data",
+                                           workspace.product(), "--reorganise", "--row-by-row"});
+        ASSERT_EQ(local.exitCode, 0) << local.err.toStdString();
+        const QString trace = workspace.Path("trace.sql");
+        const Outcome remote =
+            RunVelthorn({"--price-list", serverList, "--server", server.socketDir(), "--database",
+                         "stock", "--login", server.user(), "--password", server.password(),
+                         "--reorganise", "--trace", trace});
+        ASSERT_EQ(remote.exitCode, 0) << remote.err.toStdString();
+        QFile file(trace);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("Engine = bulk (PostgreSQL)"));
+        QStringList localLines = local.out.split('\n');
+        localLines.removeIf(
+            [](const QString& line) { return line.startsWith(QStringLiteral("สำรองข้อมูล")); });
+        EXPECT_EQ(remote.out.split('\n'), localLines);
+        ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")),
+                          ContentOf("QSQLITE", workspace.product()));
+        EXPECT_EQ(Rows(serverList, "SELECT * FROM PriceListAll ORDER BY PartNO"),
+                  Rows(workspace.priceList(), "SELECT * FROM PriceListAll ORDER BY PartNO"));
+    }
+}
 
 TEST(SqliteOdbcDriver, FileDatabaseThroughOdbcGivesWhatTheEmbeddedRunGives) {
     if (const QString why = OdbcRegistration::SqliteDriverUnavailable(); !why.isEmpty()) {

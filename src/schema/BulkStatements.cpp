@@ -152,6 +152,11 @@ QString DropWork(const Dialect& dialect, const char* table) {
     return "DROP TABLE IF EXISTS " + dialect.Work(table);
 }
 
+QString IndexWork(const Dialect& dialect, const char* table, const char* column) {
+    return QStringLiteral("CREATE INDEX %1_%2 ON %3 (%2)")
+        .arg(QLatin1String(table), QLatin1String(column), dialect.Work(table));
+}
+
 QString CreateWork(const Dialect& dialect, const char* table,
                    const std::vector<WorkColumn>& columns) {
     QStringList definitions;

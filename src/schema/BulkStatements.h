@@ -40,6 +40,9 @@ const std::vector<WorkColumn>& IdColumns();      // vt_ids: identifiers to read 
 const std::vector<WorkColumn>& CheckColumns();   // vt_check: list rows to check
 
 QString DropWork(const Dialect& dialect, const char* table);
+// An index of a work table on one of its columns (the statements that look rows up by it would
+// otherwise read the whole table for every row).
+QString IndexWork(const Dialect& dialect, const char* table, const char* column);
 QString CreateWork(const Dialect& dialect, const char* table,
                    const std::vector<WorkColumn>& columns);
 // One insert of several rows, each already written as statement values.

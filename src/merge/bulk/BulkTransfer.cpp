@@ -47,6 +47,8 @@ void frmCorvatel::BulkPrepareCallTables() {
         ExecuteSql(*cnData, bulk::DropWork(dialect, table));
         ExecuteSql(*cnData, bulk::CreateWork(dialect, table, *columns));
     }
+    // The calls that found nothing are told by their missing matches.
+    ExecuteSql(*cnData, bulk::IndexWork(dialect, "vt_match", "ord"));
 }
 
 void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,

@@ -1,0 +1,189 @@
+// Two engines, one merge: the bulk engine and the row-by-row path run on copies of the same input,
+// and both databases must end equal, table by table, identifiers included; the end message, the
+// report and the summary must read the same. The row-by-row path is the oracle.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <algorithm>
+
+#include "schema/TableNames.h"
+#include "schema/Versions.h"
+#include "support/MergeCases.h"
+#include "support/TestSupport.h"
+
+using namespace velthorn;
+using namespace velthorn::test;
+
+namespace {
+
+// Every table of a SQLite file, by name, each row's values joined, rows sorted: the order rows
+// were written in is no part of the result.
+QStringList Dump(const QString& path) {
+    QStringList dump;
+    const QStringList tables =
+        Rows(path,
+             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+             "ORDER BY name");
+    for (const QString& table : tables) {
+        QStringList rows = Rows(path, "SELECT * FROM \"" + table + "\"");
+        std::sort(rows.begin(), rows.end());
+        dump << "== " + table;
+        dump << rows;
+    }
+    return dump;
+}
+
+// The headless run's standard output without the line naming the backup (its time stamp).
+QString WithoutBackupLine(const QString& out) {
+    QStringList lines = out.split(u'\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QString& line) { return line.contains(".bak"); }),
+                lines.end());
+    return lines.join(u'\n');
+}
+
+struct EngineRun {
+    Outcome outcome;
+    QStringList product, priceList;
+    QString trace;
+};
+
+// Runs one engine on copies of the workspace's two files, in a folder of its own.
+EngineRun RunEngine(const Workspace& source, const QString& name, bool rowByRow,
+                    const QStringList& extra = {}) {
+    const QString dir = source.Path(name);
+    QDir().mkpath(dir);
+    const QString product = dir + "/Sarnovik.db";
+    const QString list = dir + "/PriceList_DAIHATSU.db";
+    const QString trace = dir + "/trace.sql";
+    EXPECT_TRUE(QFile::copy(source.product(), product));
+    EXPECT_TRUE(QFile::copy(source.priceList(), list));
+    QStringList arguments = {"--price-list", list, "--data", product, "--trace", trace};
+    if (rowByRow) arguments << "--row-by-row";
+    arguments << extra;
+    EngineRun run;
+    run.outcome = RunVelthorn(arguments);
+    run.product = Dump(product);
+    run.priceList = Dump(list);
+    QFile file(trace);
+    if (file.open(QIODevice::ReadOnly)) run.trace = QString::fromUtf8(file.readAll());
+    return run;
+}
+
+// Lines of one dump missing from the other, for a readable failure.
+QString Difference(const QStringList& bulk, const QStringList& rows) {
+    QString text;
+    QStringList onlyBulk = bulk, onlyRows = rows;
+    for (const QString& line : rows)
+        onlyBulk.removeOne(line);
+    for (const QString& line : bulk)
+        onlyRows.removeOne(line);
+    for (const QString& line : onlyBulk.mid(0, 20))
+        text += "  bulk only:       " + line + "\n";
+    for (const QString& line : onlyRows.mid(0, 20))
+        text += "  row-by-row only: " + line + "\n";
+    return text;
+}
+
+// Both engines on the same input, each ending with `exitCode`; the bulk engine must really have
+// run.
+void ExpectSameResult(const Workspace& source, int exitCode, const QStringList& extra = {}) {
+    const EngineRun bulk = RunEngine(source, "bulk", false, extra);
+    const EngineRun rows = RunEngine(source, "rows", true, extra);
+    EXPECT_TRUE(bulk.trace.contains("Engine = bulk")) << bulk.outcome.err.toStdString();
+    EXPECT_EQ(bulk.outcome.exitCode, exitCode) << bulk.outcome.err.toStdString();
+    EXPECT_TRUE(rows.trace.contains("Engine = row by row"));
+    EXPECT_EQ(bulk.outcome.exitCode, rows.outcome.exitCode)
+        << "bulk: " << bulk.outcome.err.toStdString()
+        << "\nrow by row: " << rows.outcome.err.toStdString();
+    EXPECT_EQ(WithoutBackupLine(bulk.outcome.out), WithoutBackupLine(rows.outcome.out));
+    EXPECT_TRUE(bulk.product == rows.product)
+        << Difference(bulk.product, rows.product).toStdString();
+    EXPECT_TRUE(bulk.priceList == rows.priceList)
+        << Difference(bulk.priceList, rows.priceList).toStdString();
+}
+
+class BothEngines : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BothEngines, EndInTheSameDatabasesOnADemo) {
+    DemoWorkspace demo(GetParam(), 300, 70);
+    ExpectSameResult(demo.workspace, 0, {"--reorganise"});
+}
+
+TEST_P(BothEngines, EndInTheSameDatabasesWhereTheRulesShow) {
+    Workspace workspace;
+    WriteMergeCases(demo::WriteTarget::File(workspace.product()), workspace.priceList(),
+                    GetParam());
+    ExpectSameResult(workspace, 0, {"--reorganise"});
+}
+
+std::vector<const char*> VersionTexts() {
+    static std::vector<QByteArray> texts;
+    std::vector<const char*> result;
+    if (texts.empty()) {
+        for (const schema::VersionInfo& version : schema::SupportedVersions())
+            texts.push_back(version.text.toUtf8());
+    }
+    for (const QByteArray& text : texts)
+        result.push_back(text.constData());
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVersions, BothEngines, ::testing::ValuesIn(VersionTexts()),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             QString name = QString::fromUtf8(info.param);
+                             name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+                             return name.toStdString();
+                         });
+
+// Input the run refuses, or a database that refuses a write: both engines stop at the same list
+// row, keep what came before it, and say the same.
+struct BadCase {
+    const char* name;
+    const char* onList;             // a statement on the price list, or empty
+    const char* onProduct;          // a statement on the product database, or empty
+    const char* version = nullptr;  // the one version it is a bad input of, where not all
+};
+
+const BadCase kBadCases[] = {
+    {"null_name", "UPDATE PriceList_2 SET TName = NULL WHERE PartNO = 'N13'", ""},
+    {"amount_not_a_number", "UPDATE PriceList_1 SET Price = 'abc' WHERE PartNO = 'N6'", ""},
+    {"negative_sale", "UPDATE PriceList_2 SET Sale = -1 WHERE PartNO = 'N14'", ""},
+    {"hidden_character", "UPDATE PriceList_1 SET lAtNO = 'N1' || char(8203) WHERE PartNO = 'P3'",
+     ""},
+    {"empty_number", "UPDATE PriceList_2 SET PartNO = '  ' WHERE PartNO = 'N14'", ""},
+    // Only where a Thai search key is made of the name.
+    {"name_too_long_for_its_key",
+     "UPDATE PriceList_1 SET TName = replace(hex(zeroblob(20000)), '0', 'เเ') WHERE PartNO = 'P3'",
+     "", "V.31"},
+    {"missing_chunk", "INSERT INTO PriceList_Count VALUES (7)", ""},
+    {"protection_flag_unreadable", "", "UPDATE Pta5 SET UpRec = 70000 WHERE PartID = 4"},
+    {"no_counter", "", "DROP TABLE LastID"},
+    {"no_pool", "", "DROP TABLE OldID"},
+    {"counter_at_its_end", "", "UPDATE LastID SET LastID = 2147483646"},
+};
+
+class BothEnginesOnBadInput : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BothEnginesOnBadInput, StopAtTheSameRowAndKeepTheSame) {
+    for (const char* version : {"P.64 (Bar)", "V.31"}) {
+        if (GetParam().version && QString(GetParam().version) != version) continue;
+        SCOPED_TRACE(version);
+        Workspace workspace;
+        WriteMergeCases(demo::WriteTarget::File(workspace.product()), workspace.priceList(),
+                        version);
+        if (*GetParam().onList) Exec(workspace.priceList(), GetParam().onList);
+        if (*GetParam().onProduct) Exec(workspace.product(), GetParam().onProduct);
+        ExpectSameResult(workspace, 1, {"--reorganise"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BothEnginesOnBadInput, ::testing::ValuesIn(kBadCases),
+                         [](const ::testing::TestParamInfo<BadCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
