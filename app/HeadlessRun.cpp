@@ -106,7 +106,7 @@ int RunHeadless(int argc, char** argv, Options options) {
             Print(stdout, "\n" + view.lastDetail() + "\n");
             if (!options.report.isEmpty()) {
                 try {
-                    view.WriteReportCsv(options.report);
+                    view.WriteReport(options.report);
                 } catch (const VelthornError& error) {
                     Print(stderr, "velthorn: " + error.message() + "\n");
                     return kExitFailed;

@@ -97,6 +97,9 @@ inline QString SummaryReport(const QString& n) {
     return QStringLiteral("ราคาที่ยังต่างจากรายการ  ") + n + QStringLiteral("  รายการ");
 }
 
+// The sheet of the change report written as a workbook.
+inline const QString kReportSheet = QStringLiteral("ราคาที่ยังต่าง");
+
 inline QString SummaryBackup(const QString& path) {
     return QStringLiteral("สำรองข้อมูลก่อนบันทึกไว้ที่  ") + path;
 }
