@@ -1,7 +1,9 @@
 // The headless run as other programs use it: exit statuses, the end message on standard output,
-// the detail on standard error, the report as a table, as CSV and as a workbook, the trace.
+// the detail on standard error, the report as a table, as CSV and as a workbook, the trace, and a
+// supplier's own file as the price list.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -173,6 +175,47 @@ TEST_F(HeadlessTest, TheReportAsAWorkbookHoldsTheCsvsCellsWithAmountsAsNumbers) 
     EXPECT_EQ(line, expected.size());
     EXPECT_EQ(expected[0][0].text, QStringLiteral("ลำดับ"));
     EXPECT_EQ(expected[0][6].text, QStringLiteral("ราคาใหม่"));
+}
+
+TEST_F(HeadlessTest, ASuppliersFileAsThePriceListIsPreparedBesideIt) {
+    Demo();
+    ASSERT_TRUE(QDir(workspace.Path("")).mkdir("supplier"));
+    const QString supplier = workspace.Path("supplier/list.csv");
+    {
+        QFile file(supplier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("รหัสสินค้า,ชื่อสินค้า,ราคา\nX-1,ใหม่หนึ่ง,15\nX-2,ใหม่สอง,25\n,,3\n").toUtf8());
+    }
+    const Outcome result = RunVelthorn({"--price-list", supplier, "--data", workspace.product()});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(texts::kFinished + "\n"));
+    EXPECT_TRUE(result.out.contains(texts::PrepareRowsWritten("2", "1")));
+    EXPECT_TRUE(result.out.contains(texts::PrepareRowsRejected("1")));
+    EXPECT_TRUE(
+        result.err.contains(QStringLiteral("รหัสสินค้า = PartNO, ชื่อสินค้า = TName, ราคา = Price")))
+        << result.err.toStdString();
+    EXPECT_EQ(Rows(workspace.Path("supplier/PriceList_DAIHATSU.db"),
+                   "SELECT PartNO, Price FROM PriceList_1 ORDER BY PartNO"),
+              QStringList({"X-1|15", "X-2|25"}));
+    EXPECT_EQ(Rows(workspace.product(),
+                   "SELECT TName, Price FROM Pta5 WHERE PartNO LIKE 'X-%' "
+                   "ORDER BY PartNO"),
+              QStringList({QStringLiteral("ใหม่หนึ่ง|15"), QStringLiteral("ใหม่สอง|25")}));
+    EXPECT_TRUE(QFileInfo(workspace.Path("supplier/list.profile.ini")).isFile());
+
+    // A file the columns cannot be found in stops before merging, the reason on standard error.
+    {
+        QFile file(supplier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Code,Cost\nX-3,5\n");
+    }
+    QFile::remove(workspace.Path("supplier/list.profile.ini"));
+    const Outcome stopped = RunVelthorn({"--price-list", supplier, "--data", workspace.product()});
+    EXPECT_EQ(stopped.exitCode, 2);
+    EXPECT_EQ(stopped.out, texts::kSupplierFileNotPrepared + "\n");
+    EXPECT_TRUE(stopped.err.contains("has no PartNO column; its headings: 'Code', 'Cost'"))
+        << stopped.err.toStdString();
 }
 
 TEST_F(HeadlessTest, RunningTheSameListAgainSettles) {

@@ -30,7 +30,7 @@ void frmCorvatel::cmdUpDate_Click() {
             view_.MsgBox(message, vbExclamation, QString());
             lastRunEnd_ = RunEnd::PathMessage;
         };
-        const QString priceListPath = TrimBlanks(view_.Text(Control::txtPriceList));
+        QString priceListPath = TrimBlanks(view_.Text(Control::txtPriceList));
         if (priceListPath.isEmpty()) {
             pathMessage(texts::PriceListPathEmpty(strBrand));
         } else if (!FileExists(priceListPath)) {
@@ -47,6 +47,8 @@ void frmCorvatel::cmdUpDate_Click() {
             // Another run or a restore works on this file: two at once would mix their rows.
             view_.MsgBox(texts::kProductFileInUse, vbExclamation, holder);
             lastRunEnd_ = RunEnd::InUse;
+        } else if (!PrepareSupplierFile(priceListPath)) {
+            // Cancelled, or the file gave no price list: it said why, and nothing was written.
         } else {
             view_.SetText(Control::txtQTY, texts::Staging(strBrand));
             view_.DoEvents();

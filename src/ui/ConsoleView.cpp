@@ -1,5 +1,6 @@
 #include "ui/ConsoleView.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include "base/OutputFile.h"
 #include "base/Platform.h"
 #include "base/Text.h"
+#include "form/SupplierFiles.h"
 #include "form/Texts.h"
 #include "office/CsvField.h"
 #include "office/XlsxWriter.h"
@@ -121,6 +123,25 @@ void ConsoleView::DoEvents() {
 
 void ConsoleView::EndProgram() {
     if (endProgram_) endProgram_();
+}
+
+bool ConsoleView::ChooseSupplierColumns(SupplierPreview& preview) {
+    EndProgressLine();
+    QStringList columns;
+    for (qsizetype i = 0; i < preview.headings.size(); ++i) {
+        if (!preview.chosen.value(i).isEmpty())
+            columns << preview.headings[i] + QStringLiteral(" = ") + preview.chosen[i];
+    }
+    const QString file = QDir::toNativeSeparators(preview.file);
+    const QString profile = QDir::toNativeSeparators(preview.profile);
+    Write(err_, preview.profileFound
+                    ? QStringLiteral("velthorn: the columns of %1, by its profile %2: %3\n")
+                          .arg(file, profile, columns.join(QStringLiteral(", ")))
+                    : QStringLiteral("velthorn: the columns of %1, by their headings: %2 (kept in "
+                                     "%3 once the list is written; name others there)\n")
+                          .arg(file, columns.join(QStringLiteral(", ")), profile));
+    std::fflush(err_);
+    return true;
 }
 
 int ConsoleView::ReportLines() const {

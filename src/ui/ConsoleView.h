@@ -20,6 +20,8 @@ class ConsoleView : public ModelView {
     // Between rows: an interruption noted since the last call goes to the interrupt handler.
     void DoEvents() override;
     void EndProgram() override;
+    // No one to ask: the columns found are taken, and said on standard error.
+    bool ChooseSupplierColumns(SupplierPreview& preview) override;
 
     // What an interruption (Ctrl+C, a terminate request) does; called once, with its signal.
     void SetInterruptHandler(std::function<void(int)> handler) {

@@ -19,6 +19,8 @@
 
 #include "form/Texts.h"
 #include "form/frmCorvatel.h"
+#include "ui/ColumnsDialog.h"
+#include "ui/DesignFont.h"
 
 namespace velthorn {
 
@@ -38,17 +40,6 @@ class StarPasswordStyle : public QProxyStyle {
     }
 };
 
-QFont DesignFont(double points, bool bold) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    // Where that face is missing, a Thai face renders the captions: Windows' own (Tahoma,
-    // Leelawadee UI), or the TLWG faces of Linux (fonts-thai-tlwg, which Wine finds as well).
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
-                      QStringLiteral("Leelawadee UI"), QStringLiteral("Loma"),
-                      QStringLiteral("Garuda"), QStringLiteral("Tlwg Typo")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 }  // namespace
 
 QtWindow::QtWindow() {
@@ -135,6 +126,16 @@ QtWindow::QtWindow() {
     connect(copy, &QAction::triggered, this, [this] { CopyGridSelection(); });
     grid_->addAction(copy);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+bool QtWindow::ChooseSupplierColumns(SupplierPreview& preview) {
+    // The operator answers with the ordinary pointer, the run's own comes back after.
+    const bool busy = pointer_ == vbArrowHourglass;
+    if (busy) QApplication::restoreOverrideCursor();
+    ColumnsDialog dialog(preview, this);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (busy) QApplication::setOverrideCursor(Qt::BusyCursor);
+    return chosen;
 }
 
 void QtWindow::CopyGridSelection() {

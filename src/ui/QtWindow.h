@@ -52,6 +52,8 @@ class QtWindow : public QWidget, public FormView {
     void DoEvents() override;
     void MsgBox(const QString& text, int icon, const QString& detail) override;
     void EndProgram() override;
+    // The supplier's first rows and the column of each heading, in a dialog (ColumnsDialog).
+    bool ChooseSupplierColumns(SupplierPreview& preview) override;
     void GridClear() override;
     void GridSetCols(int cols) override;
     int GridCols() const override;
