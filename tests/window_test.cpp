@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +189,48 @@ TEST_F(WindowTest, FailureKeepsTheButtonDisabledAndShowsTheReason) {
     EXPECT_EQ(seen, QStringList({QStringLiteral("ไม่สามรถบันทึกได้")}));
     EXPECT_TRUE(detail.first().contains("PriceList")) << detail.first().toStdString();
     EXPECT_FALSE(Find<QPushButton>("cmdUpDate")->isEnabled());
+}
+
+TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {
+    Workspace workspace;
+    demo::DemoOptions options;
+    options.dir = workspace.Path("");
+    options.parts = 1100;
+    demo::WriteDemo(options);
+    Find<QLineEdit>("txtPriceList")->setText(workspace.priceList());
+    Find<QLineEdit>("txtDataSarnovik")->setText(workspace.product());
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray product = bytes(workspace.product());
+    const QByteArray priceList = bytes(workspace.priceList());
+
+    QAction* preview = window.PreviewAction();
+    EXPECT_EQ(preview->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    EXPECT_TRUE(window.actions().contains(preview)) << "the key works anywhere in the window";
+    AnswerNextMessage();
+    preview->trigger();
+    ASSERT_EQ(seen, QStringList({texts::kFinished})) << detail.join("").toStdString();
+    EXPECT_TRUE(detail.first().contains(texts::kSummaryPreview));
+    EXPECT_EQ(window.Height(), 11520);
+    EXPECT_EQ(Find<QTableWidget>("msgDetail")->item(0, 1)->text(), "1");
+    EXPECT_EQ(bytes(workspace.product()), product);
+    EXPECT_EQ(bytes(workspace.priceList()), priceList);
+    EXPECT_TRUE(QDir(workspace.Path("")).entryList({"*.bak*"}, QDir::Files).isEmpty())
+        << "no backup either";
+    EXPECT_TRUE(Find<QPushButton>("cmdUpDate")->isEnabled());
+
+    // The button's run after it writes for real.
+    AnswerNextMessage();
+    Find<QPushButton>("cmdUpDate")->click();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_FALSE(detail.last().contains(texts::kSummaryPreview));
+    EXPECT_NE(bytes(workspace.product()), product);
+
+    // While the button is off (a run works, or one failed), so is the preview.
+    window.SetEnabled(Control::cmdUpDate, false);
+    EXPECT_FALSE(preview->isEnabled());
 }
 
 TEST_F(WindowTest, ClosingEndsTheProgram) {

@@ -179,7 +179,8 @@ inline const QString kListColumnMeanings[13] = {
 inline const QString kOk = QStringLiteral("ตกลง");
 inline const QString kCancel = QStringLiteral("ยกเลิก");
 
-// --- the grid's menu
+// --- the grid's menu (the preview also on the button's menu)
 inline const QString kCopy = QStringLiteral("copy");
+inline const QString kPreviewRun = QStringLiteral("ทดลองดูผล  (ไม่บันทึกจริง)");
 
 }  // namespace velthorn::texts

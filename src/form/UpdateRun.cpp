@@ -150,6 +150,24 @@ void frmCorvatel::FailurePath(const QString& detail) {
     ignoringErrors([this, &detail] { view_.MsgBox(texts::kFailed, vbOKOnly, detail); });
 }
 
+void frmCorvatel::RunPreview() {
+    sql::Connection::BeginPreview();
+    const bool wasPreview = preview_;
+    preview_ = true;
+    cmdUpDate_Click();
+    // A failure leaves its connections open: closed here, their work is undone with the rest.
+    for (CreatedOnFirstUse<sql::Connection>* connection : {&cnData, &cnPriceList}) {
+        try {
+            if (!connection->IsNothing() && (*connection)->State() == sql::adStateOpen) {
+                (*connection)->Close();
+            }
+        } catch (...) {
+        }
+    }
+    sql::Connection::EndPreview();
+    preview_ = wasPreview;
+}
+
 void frmCorvatel::RunUpdateSteps() {
     ClearDetailLines();
     ChooseEngine();

@@ -92,6 +92,9 @@ class frmCorvatel {
     void SetRowByRow(bool rowByRow) { rowByRow_ = rowByRow; }
     // Whether the last run used the bulk engine.
     bool usedBulkEngine() const { return bulk_.has_value(); }
+    // The run of the button, undone at its end: its summary and report show what it would do,
+    // and the databases are left as they were.
+    void RunPreview();
     // What prepares a supplier's file named in the price-list box; without it the file named
     // there is taken for a price list as it is.
     void SetSupplierFiles(SupplierFiles* supplierFiles) { supplierFiles_ = supplierFiles; }

@@ -110,6 +110,16 @@ QtWindow::QtWindow() {
     connect(button, &QPushButton::clicked, this, [this] {
         if (form_) form_->cmdUpDate_Click();
     });
+    // The preview: the whole run, its report and summary, then all of it undone. No control of
+    // its own: it is on the button's and the grid's menus, and a key anywhere in the window.
+    preview_ = new QAction(texts::kPreviewRun, this);
+    preview_->setObjectName(QStringLiteral("actPreview"));
+    preview_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    preview_->setShortcutContext(Qt::WindowShortcut);
+    connect(preview_, &QAction::triggered, this, [this] { RunPreview(); });
+    addAction(preview_);
+    button->addAction(preview_);
+    button->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     grid_ = new QTableWidget(this);
     grid_->setFont(DesignFont(8.25, false));
@@ -125,7 +135,12 @@ QtWindow::QtWindow() {
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, [this] { CopyGridSelection(); });
     grid_->addAction(copy);
+    grid_->addAction(preview_);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void QtWindow::RunPreview() {
+    if (form_ && Enabled(Control::cmdUpDate)) form_->RunPreview();
 }
 
 bool QtWindow::ChooseSupplierColumns(SupplierPreview& preview) {
@@ -199,6 +214,8 @@ void QtWindow::SetValue(Control control, int value) {
 
 void QtWindow::SetEnabled(Control control, bool enabled) {
     if (QWidget* widget = widgets_.value(control)) widget->setEnabled(enabled);
+    // The preview is a run as well: never while one works, nor after a failure.
+    if (control == Control::cmdUpDate) preview_->setEnabled(enabled);
 }
 
 bool QtWindow::Enabled(Control control) const {
