@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "form/Texts.h"
@@ -189,6 +190,43 @@ TEST_F(WindowTest, FailureKeepsTheButtonDisabledAndShowsTheReason) {
     EXPECT_EQ(seen, QStringList({QStringLiteral("ไม่สามรถบันทึกได้")}));
     EXPECT_TRUE(detail.first().contains("PriceList")) << detail.first().toStdString();
     EXPECT_FALSE(Find<QPushButton>("cmdUpDate")->isEnabled());
+}
+
+TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
+    QTableWidget* grid = Find<QTableWidget>("msgDetail");
+    QStringList gridMenu, buttonMenu;
+    for (const QAction* action : grid->actions())
+        gridMenu << action->text();
+    for (const QAction* action : Find<QPushButton>("cmdUpDate")->actions())
+        buttonMenu << action->text();
+    EXPECT_EQ(gridMenu, QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun}));
+    EXPECT_EQ(buttonMenu, QStringList({texts::kPreviewRun}));
+    EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    // The detail button keeps its Thai name as it shows and hides the detail.
+    QStringList names;
+    bool detailShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* details = nullptr;
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole) details = button;
+        }
+        ASSERT_NE(details, nullptr);
+        names << details->text();
+        details->click();
+        names << details->text();
+        detailShown = box->findChild<QTextEdit*>()->isVisible();
+        details->click();
+        names << details->text();
+        box->accept();
+    });
+    window.MsgBox(texts::kFailed, vbOKOnly, "no such table: SPG");
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("แสดงรายละเอียด..."), QStringLiteral("ซ่อนรายละเอียด..."),
+                           QStringLiteral("แสดงรายละเอียด...")}));
+    EXPECT_TRUE(detailShown);
 }
 
 TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {

@@ -179,8 +179,12 @@ inline const QString kListColumnMeanings[13] = {
 inline const QString kOk = QStringLiteral("ตกลง");
 inline const QString kCancel = QStringLiteral("ยกเลิก");
 
+// --- the message boxes' detail button
+inline const QString kShowDetails = QStringLiteral("แสดงรายละเอียด...");
+inline const QString kHideDetails = QStringLiteral("ซ่อนรายละเอียด...");
+
 // --- the grid's menu (the preview also on the button's menu)
-inline const QString kCopy = QStringLiteral("copy");
+inline const QString kCopy = QStringLiteral("คัดลอก");
 inline const QString kPreviewRun = QStringLiteral("ทดลองดูผล  (ไม่บันทึกจริง)");
 
 }  // namespace velthorn::texts

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <cstdlib>
 
 #include "form/Texts.h"
@@ -39,6 +40,39 @@ class StarPasswordStyle : public QProxyStyle {
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// QMessageBox names its detail button in English, and names it again each time it shows or hides
+// the detail: the Thai names follow the detail's showing and hiding.
+class ThaiDetailButton : public QObject {
+  public:
+    ThaiDetailButton(QAbstractButton* button, QWidget* detail)
+        : QObject(button), button_(button), detail_(detail) {
+        detail->installEventFilter(this);
+        Name(detail->isVisibleTo(detail->window()));
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == detail_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            Name(event->type() == QEvent::Show);
+        return false;
+    }
+
+  private:
+    void Name(bool shown) { button_->setText(shown ? texts::kHideDetails : texts::kShowDetails); }
+    QAbstractButton* button_;
+    QWidget* detail_;
+};
+
+void NameDetailButtonInThai(QMessageBox& box) {
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* candidate : box.findChildren<QAbstractButton*>()) {
+        if (box.buttonRole(candidate) == QMessageBox::ActionRole) button = candidate;
+    }
+    // The detail is the text box's frame, which the box shows and hides.
+    QTextEdit* text = box.findChild<QTextEdit*>();
+    if (!button || !text) return;
+    QWidget* frame = text->parentWidget();
+    new ThaiDetailButton(button, frame && frame != &box ? frame : text);
+}
 
 }  // namespace
 
@@ -283,7 +317,10 @@ void QtWindow::MsgBox(const QString& text, int icon, const QString& detail) {
                 : icon == vbQuestion  ? QMessageBox::Question
                                       : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
-    if (!detail.isEmpty()) box.setDetailedText(detail);
+    if (!detail.isEmpty()) {
+        box.setDetailedText(detail);
+        NameDetailButtonInThai(box);
+    }
     box.exec();
 }
 
