@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -227,6 +228,22 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
               QStringList({QStringLiteral("แสดงรายละเอียด..."), QStringLiteral("ซ่อนรายละเอียด..."),
                            QStringLiteral("แสดงรายละเอียด...")}));
     EXPECT_TRUE(detailShown);
+}
+
+TEST_F(WindowTest, TheGridsRowsFillTheControl) {
+    window.SetHeight(11520);
+    window.show();
+    QApplication::processEvents();
+    QTableWidget* grid = Find<QTableWidget>("msgDetail");
+    // The control's height shared among its 30 rows, the heading row among them.
+    EXPECT_EQ(grid->rowHeight(0), (7095 / 15) / 30);
+    EXPECT_EQ(grid->horizontalHeader()->height(), grid->rowHeight(0));
+    // Every one of the 29 lines shows without scrolling.
+    const int last = grid->rowCount() - 1;
+    ASSERT_EQ(last, 28);
+    EXPECT_EQ(grid->rowHeight(last), grid->rowHeight(0));
+    EXPECT_LE(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height());
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
 }
 
 TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {

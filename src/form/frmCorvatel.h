@@ -62,6 +62,9 @@ struct MatchEntry {
     QString Unused;
 };
 
+// The change-report grid's rows as the window opens it, the heading row included.
+inline constexpr int kDetailGridRows = 30;
+
 // A write is read back this many times before the run gives up on it.
 inline constexpr int kReadBackAttempts = 3;
 

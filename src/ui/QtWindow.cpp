@@ -163,6 +163,13 @@ QtWindow::QtWindow() {
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     place(grid_, Control::msgDetail, 240, 3600, 14535, 7095);
+    // The rows fill the control as the form opens it: its height shared among its rows, the
+    // heading row among them (the default height would show half of them).
+    const int rowHeight = grid_->height() / kDetailGridRows;
+    grid_->verticalHeader()->setMinimumSectionSize(1);
+    grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->horizontalHeader()->setFixedHeight(rowHeight);
     // Copy for a spreadsheet: tab between cells, a line per row.
     auto* copy = new QAction(texts::kCopy, grid_);
     copy->setShortcut(QKeySequence::Copy);
