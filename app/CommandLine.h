@@ -20,7 +20,7 @@ struct Options {
     bool clientMachine = false;  // "this computer is the server machine" not ticked
     bool reorganise = false;
     QString trace;
-    QString report;                // CSV of the change report
+    QString report;                // the change report: a workbook (.xlsx), else CSV
     QString importFrom, importTo;  // --import-access FILE OUT.db
     bool preview = false;          // run, report, and undo it all
     bool rowByRow = false;         // the statements of each row in turn, not the bulk engine

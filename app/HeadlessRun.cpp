@@ -9,6 +9,7 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "form/frmCorvatel.h"
+#include "prepare/PrepareBeside.h"
 #include "sql/Connection.h"
 #include "sql/StatementTrace.h"
 #include "ui/ConsoleView.h"
@@ -63,6 +64,9 @@ int RunHeadless(int argc, char** argv, Options options) {
     }
     ConsoleView view;
     auto form = std::make_unique<frmCorvatel>(view);
+    // A supplier's own file as --price-list is prepared beside it first, with the columns found.
+    prepare::PrepareBeside supplierFiles;
+    form->SetSupplierFiles(&supplierFiles);
     // Ended from outside: as when the window is closed, the rows completed stay and the row at
     // hand is undone; the trace keeps what was sent.
     platform::CatchInterruptions();
@@ -106,7 +110,7 @@ int RunHeadless(int argc, char** argv, Options options) {
             Print(stdout, "\n" + view.lastDetail() + "\n");
             if (!options.report.isEmpty()) {
                 try {
-                    view.WriteReportCsv(options.report);
+                    view.WriteReport(options.report);
                 } catch (const VelthornError& error) {
                     Print(stderr, "velthorn: " + error.message() + "\n");
                     return kExitFailed;
@@ -117,6 +121,7 @@ int RunHeadless(int argc, char** argv, Options options) {
             Print(stderr, view.lastDetail() + "\n");
             return kExitFailed;
         case RunEnd::InUse:
+        case RunEnd::NotPrepared:
             Print(stderr, "velthorn: " + view.lastDetail() + "\n");
             return kExitStopped;
         default:

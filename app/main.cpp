@@ -9,6 +9,7 @@
 #include "base/OutputFile.h"
 #include "base/Platform.h"
 #include "form/frmCorvatel.h"
+#include "prepare/PrepareBeside.h"
 #include "sql/StatementTrace.h"
 #include "ui/QtWindow.h"
 
@@ -43,6 +44,9 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
         std::_Exit(0);
     });
     frmCorvatel form(window);
+    // A supplier's own file in the price-list box is prepared beside it first.
+    prepare::PrepareBeside supplierFiles;
+    form.SetSupplierFiles(&supplierFiles);
     window.SetForm(&form);
     form.Form_Load();
     app::ApplySettings(window, options);

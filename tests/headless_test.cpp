@@ -1,11 +1,16 @@
 // The headless run as other programs use it: exit statuses, the end message on standard output,
-// the detail on standard error, the report as a table and as CSV, the trace.
+// the detail on standard error, the report as a table, as CSV and as a workbook, the trace, and a
+// supplier's own file as the price list.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include "form/Texts.h"
+#include "office/CsvReader.h"
+#include "office/XlsxReader.h"
 #include "support/TestSupport.h"
 
 using namespace velthorn;
@@ -113,7 +118,9 @@ TEST_F(HeadlessTest, FinishedRunPrintsTheReportAndWritesItAsCsv) {
 
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.startsWith("\xEF\xBB\xBF")) << "Excel on Windows reads it as UTF-8";
+    const QStringList lines = QString::fromUtf8(content.mid(3)).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.first(), QStringLiteral("ลำดับ,สินค้าใหม่,รหัสสินค้า,รายการ,รุ่น,ราคาเก่า,ราคาใหม่"));
     EXPECT_EQ(lines.size(), out.size() - 1);  // heading and lines, without the end message
     EXPECT_TRUE(lines[1].startsWith("1,"));
@@ -131,6 +138,84 @@ TEST_F(HeadlessTest, FinishedRunPrintsTheReportAndWritesItAsCsv) {
     EXPECT_TRUE(text.contains("PWD=********"));
     EXPECT_FALSE(text.contains("KXR584762"));
     EXPECT_FALSE(text.contains("PLW528"));
+}
+
+TEST_F(HeadlessTest, TheReportAsAWorkbookHoldsTheCsvsCellsWithAmountsAsNumbers) {
+    Demo();
+    // Previews: the same report twice, the files left as they were.
+    const QString csv = workspace.Path("report.csv");
+    const QString xlsx = workspace.Path("report.xlsx");
+    ASSERT_EQ(RunVelthorn(Paths() + QStringList{"--preview", "--report", csv}).exitCode, 0);
+    const Outcome result = RunVelthorn(Paths() + QStringList{"--preview", "--report", xlsx});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    std::vector<std::vector<office::SheetCell>> expected;
+    office::CsvReader csvRows(csv, std::nullopt);
+    for (office::SheetRow row; csvRows.Next(row);)
+        expected.push_back(row.cells);
+    ASSERT_GE(expected.size(), 3u);
+    office::XlsxReader workbook(xlsx);
+    EXPECT_EQ(workbook.sheetName(), texts::kReportSheet);
+    size_t line = 0;
+    for (office::SheetRow row; workbook.Next(row); ++line) {
+        SCOPED_TRACE(line);
+        ASSERT_LT(line, expected.size());
+        ASSERT_EQ(row.cells.size(), 7u);
+        for (size_t col = 0; col < 7; ++col) {
+            const bool amount =
+                line > 0 && (col == 0 || col >= 5) && !row.cells[col].text.isEmpty();
+            EXPECT_EQ(row.cells[col].number, amount) << col;
+            // CSV guards a cell that starts like a formula with an apostrophe; the workbook needs
+            // none.
+            QString text = expected[line][col].text;
+            if (text.startsWith(u'\'')) text.remove(0, 1);
+            EXPECT_EQ(row.cells[col].text, text) << col;
+        }
+    }
+    EXPECT_EQ(line, expected.size());
+    EXPECT_EQ(expected[0][0].text, QStringLiteral("ลำดับ"));
+    EXPECT_EQ(expected[0][6].text, QStringLiteral("ราคาใหม่"));
+}
+
+TEST_F(HeadlessTest, ASuppliersFileAsThePriceListIsPreparedBesideIt) {
+    Demo();
+    ASSERT_TRUE(QDir(workspace.Path("")).mkdir("supplier"));
+    const QString supplier = workspace.Path("supplier/list.csv");
+    {
+        QFile file(supplier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("รหัสสินค้า,ชื่อสินค้า,ราคา\nX-1,ใหม่หนึ่ง,15\nX-2,ใหม่สอง,25\n,,3\n").toUtf8());
+    }
+    const Outcome result = RunVelthorn({"--price-list", supplier, "--data", workspace.product()});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.startsWith(texts::kFinished + "\n"));
+    EXPECT_TRUE(result.out.contains(texts::PrepareRowsWritten("2", "1")));
+    EXPECT_TRUE(result.out.contains(texts::PrepareRowsRejected("1")));
+    EXPECT_TRUE(
+        result.err.contains(QStringLiteral("รหัสสินค้า = PartNO, ชื่อสินค้า = TName, ราคา = Price")))
+        << result.err.toStdString();
+    EXPECT_EQ(Rows(workspace.Path("supplier/PriceList_DAIHATSU.db"),
+                   "SELECT PartNO, Price FROM PriceList_1 ORDER BY PartNO"),
+              QStringList({"X-1|15", "X-2|25"}));
+    EXPECT_EQ(Rows(workspace.product(),
+                   "SELECT TName, Price FROM Pta5 WHERE PartNO LIKE 'X-%' "
+                   "ORDER BY PartNO"),
+              QStringList({QStringLiteral("ใหม่หนึ่ง|15"), QStringLiteral("ใหม่สอง|25")}));
+    EXPECT_TRUE(QFileInfo(workspace.Path("supplier/list.profile.ini")).isFile());
+
+    // A file the columns cannot be found in stops before merging, the reason on standard error.
+    {
+        QFile file(supplier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Code,Cost\nX-3,5\n");
+    }
+    QFile::remove(workspace.Path("supplier/list.profile.ini"));
+    const Outcome stopped = RunVelthorn({"--price-list", supplier, "--data", workspace.product()});
+    EXPECT_EQ(stopped.exitCode, 2);
+    EXPECT_EQ(stopped.out, texts::kSupplierFileNotPrepared + "\n");
+    EXPECT_TRUE(stopped.err.contains("has no PartNO column; its headings: 'Code', 'Cost'"))
+        << stopped.err.toStdString();
 }
 
 TEST_F(HeadlessTest, RunningTheSameListAgainSettles) {

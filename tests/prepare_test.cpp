@@ -234,6 +234,30 @@ TEST(Columns, AMissingPartNOOrPriceNamesTheHeadingsFound) {
     }
 }
 
+TEST(Columns, WhatTheWindowShowsLeavesUnfoundColumnsEmpty) {
+    struct Case {
+        const char* name;
+        QStringList headings;
+        std::map<ListColumn, QString> named;
+        std::array<qsizetype, 3> cells;  // of PartNO, Price, Sale
+    };
+    const Case cases[] = {
+        {"no PartNO", {"Code", QStringLiteral("ราคา"), "Sale"}, {}, {-1, 1, 2}},
+        {"a heading the profile names is not there, nor taken from the common headings",
+         {"PartNO", "Price", "Sale"},
+         {{ListColumn::Price, QStringLiteral("ราคาตั้ง")}},
+         {0, -1, 2}},
+        {"an empty row", {"", ""}, {}, {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColumnMap map = ColumnMap::Matched(Row(1, c.headings), c.named);
+        EXPECT_EQ(map.index(ListColumn::PartNO), c.cells[0]);
+        EXPECT_EQ(map.index(ListColumn::Price), c.cells[1]);
+        EXPECT_EQ(map.index(ListColumn::Sale), c.cells[2]);
+    }
+}
+
 class ProfileTest : public ::testing::Test {
   protected:
     QString Ini(const QByteArray& text) {
@@ -288,6 +312,46 @@ TEST_F(ProfileTest, MistakesAreNamed) {
         EXPECT_TRUE(error.contains(message)) << error.toStdString();
     }
     EXPECT_TRUE(ErrorOf([&] { ReadProfile(workspace.Path("none.ini")); }).contains("is not there"));
+}
+
+TEST_F(ProfileTest, WhatTheWindowWritesReadsBack) {
+    Profile written;
+    written.sheet = QStringLiteral("ราคา, 2567");
+    written.headingRow = 4;
+    written.encoding = office::TextEncoding::Cp874;
+    written.decimal = u',';
+    // Headings as suppliers write them: what an INI reader would take apart, or for a typed value.
+    const std::pair<ListColumn, QString> headings[] = {
+        {ListColumn::PartNO, QStringLiteral("รหัสสินค้า")},
+        {ListColumn::Price, QStringLiteral("ราคา, บาท")},
+        {ListColumn::Sale, QStringLiteral("ราคา; ขาย")},
+        {ListColumn::TName, QStringLiteral("ชื่อ \"ไทย\"")},
+        {ListColumn::EName, QStringLiteral("Name\\English")},
+        {ListColumn::Model, QStringLiteral("@model")},
+        {ListColumn::AltNO, QStringLiteral("#alt = no")},
+        {ListColumn::lAtNO, QStringLiteral("เบอร์\nแทน")},
+        {ListColumn::Kind, QString()},
+    };
+    for (const auto& [column, heading] : headings)
+        written.headings[column] = heading;
+    const QString path = workspace.Path("written.profile.ini");
+    WriteProfile(path, written);
+    const Profile read = ReadProfile(path);
+    EXPECT_EQ(read.sheet, written.sheet);
+    EXPECT_EQ(read.headingRow, 4);
+    EXPECT_EQ(read.encoding, office::TextEncoding::Cp874);
+    EXPECT_EQ(read.decimal, u',');
+    for (const auto& [column, heading] : headings) {
+        SCOPED_TRACE(ColumnName(column).toStdString());
+        // A line break inside a heading is written as a blank: the heading matches either way.
+        EXPECT_EQ(read.headings.at(column), heading.simplified());
+        EXPECT_EQ(HeadingKey(read.headings.at(column)), HeadingKey(heading));
+    }
+    EXPECT_EQ(read.headings.size(), std::size(headings));
+    // Plain headings stay plain for the operator who opens the file.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("\nPartNO=รหัสสินค้า\n")));
 }
 
 // A list row as "Kind|PartNO|PartNew|FPartNew|lAtNO|AltNO|TName|Price|Sale", or the rejection

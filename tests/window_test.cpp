@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "form/Texts.h"
@@ -187,6 +191,101 @@ TEST_F(WindowTest, FailureKeepsTheButtonDisabledAndShowsTheReason) {
     EXPECT_EQ(seen, QStringList({QStringLiteral("ไม่สามรถบันทึกได้")}));
     EXPECT_TRUE(detail.first().contains("PriceList")) << detail.first().toStdString();
     EXPECT_FALSE(Find<QPushButton>("cmdUpDate")->isEnabled());
+}
+
+TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
+    QTableWidget* grid = Find<QTableWidget>("msgDetail");
+    QStringList gridMenu, buttonMenu;
+    for (const QAction* action : grid->actions())
+        gridMenu << action->text();
+    for (const QAction* action : Find<QPushButton>("cmdUpDate")->actions())
+        buttonMenu << action->text();
+    EXPECT_EQ(gridMenu, QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun}));
+    EXPECT_EQ(buttonMenu, QStringList({texts::kPreviewRun}));
+    EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    // The detail button keeps its Thai name as it shows and hides the detail.
+    QStringList names;
+    bool detailShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QAbstractButton* details = nullptr;
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole) details = button;
+        }
+        ASSERT_NE(details, nullptr);
+        names << details->text();
+        details->click();
+        names << details->text();
+        detailShown = box->findChild<QTextEdit*>()->isVisible();
+        details->click();
+        names << details->text();
+        box->accept();
+    });
+    window.MsgBox(texts::kFailed, vbOKOnly, "no such table: SPG");
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("แสดงรายละเอียด..."), QStringLiteral("ซ่อนรายละเอียด..."),
+                           QStringLiteral("แสดงรายละเอียด...")}));
+    EXPECT_TRUE(detailShown);
+}
+
+TEST_F(WindowTest, TheGridsRowsFillTheControl) {
+    window.SetHeight(11520);
+    window.show();
+    QApplication::processEvents();
+    QTableWidget* grid = Find<QTableWidget>("msgDetail");
+    // The control's height shared among its 30 rows, the heading row among them.
+    EXPECT_EQ(grid->rowHeight(0), (7095 / 15) / 30);
+    EXPECT_EQ(grid->horizontalHeader()->height(), grid->rowHeight(0));
+    // Every one of the 29 lines shows without scrolling.
+    const int last = grid->rowCount() - 1;
+    ASSERT_EQ(last, 28);
+    EXPECT_EQ(grid->rowHeight(last), grid->rowHeight(0));
+    EXPECT_LE(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height());
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+}
+
+TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {
+    Workspace workspace;
+    demo::DemoOptions options;
+    options.dir = workspace.Path("");
+    options.parts = 1100;
+    demo::WriteDemo(options);
+    Find<QLineEdit>("txtPriceList")->setText(workspace.priceList());
+    Find<QLineEdit>("txtDataSarnovik")->setText(workspace.product());
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray product = bytes(workspace.product());
+    const QByteArray priceList = bytes(workspace.priceList());
+
+    QAction* preview = window.PreviewAction();
+    EXPECT_EQ(preview->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    EXPECT_TRUE(window.actions().contains(preview)) << "the key works anywhere in the window";
+    AnswerNextMessage();
+    preview->trigger();
+    ASSERT_EQ(seen, QStringList({texts::kFinished})) << detail.join("").toStdString();
+    EXPECT_TRUE(detail.first().contains(texts::kSummaryPreview));
+    EXPECT_EQ(window.Height(), 11520);
+    EXPECT_EQ(Find<QTableWidget>("msgDetail")->item(0, 1)->text(), "1");
+    EXPECT_EQ(bytes(workspace.product()), product);
+    EXPECT_EQ(bytes(workspace.priceList()), priceList);
+    EXPECT_TRUE(QDir(workspace.Path("")).entryList({"*.bak*"}, QDir::Files).isEmpty())
+        << "no backup either";
+    EXPECT_TRUE(Find<QPushButton>("cmdUpDate")->isEnabled());
+
+    // The button's run after it writes for real.
+    AnswerNextMessage();
+    Find<QPushButton>("cmdUpDate")->click();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_FALSE(detail.last().contains(texts::kSummaryPreview));
+    EXPECT_NE(bytes(workspace.product()), product);
+
+    // While the button is off (a run works, or one failed), so is the preview.
+    window.SetEnabled(Control::cmdUpDate, false);
+    EXPECT_FALSE(preview->isEnabled());
 }
 
 TEST_F(WindowTest, ClosingEndsTheProgram) {

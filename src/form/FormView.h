@@ -7,6 +7,8 @@
 
 namespace velthorn {
 
+struct SupplierPreview;
+
 enum class Control {
     optAccess,
     txtDataSarnovik,
@@ -76,6 +78,10 @@ class FormView {
     virtual void MsgBox(const QString& text, int icon, const QString& detail) = 0;
     // Ends the program at once (the window was closed).
     virtual void EndProgram() = 0;
+    // A supplier's file about to be prepared into the price list: shows its first rows with the
+    // list column found for each heading, and lets the operator change them (preview.chosen).
+    // False when the operator cancels: the run then stops before anything is written.
+    virtual bool ChooseSupplierColumns(SupplierPreview& preview) = 0;
 
     // The change-report grid.
     virtual void GridClear() = 0;

@@ -37,6 +37,8 @@ class ModelView : public FormView {
 
     void DoEvents() override {}
     void EndProgram() override {}
+    // No one to ask: the columns found are taken as they are.
+    bool ChooseSupplierColumns(SupplierPreview&) override { return true; }
 
     void GridClear() override;
     void GridSetCols(int cols) override;

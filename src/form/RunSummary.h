@@ -2,11 +2,15 @@
 // What one update run did, counted as it goes.
 #include <QString>
 #include <cstdint>
+#include <optional>
+
+#include "form/SupplierFiles.h"
 
 namespace velthorn {
 
 struct RunSummary {
-    int64_t listRows = 0;             // rows of the chunk tables read by the transfer
+    std::optional<PreparedSupplierFile> prepared;  // the supplier's file prepared first
+    int64_t listRows = 0;                          // rows of the chunk tables read by the transfer
     int64_t partsUpdated = 0;         // part rows written by the merge (each time they are)
     int64_t protectedUpdated = 0;     // of them, protected rows: prices only
     int64_t insertedOwn = 0;          // new part rows: the staged numbers themselves
@@ -21,5 +25,8 @@ struct RunSummary {
     // The summary as the operator reads it, a line per count.
     QString Text() const;
 };
+
+// What became of a supplier's rows, a line per count.
+QString PreparedText(const PreparedSupplierFile& prepared);
 
 }  // namespace velthorn

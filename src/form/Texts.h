@@ -97,6 +97,9 @@ inline QString SummaryReport(const QString& n) {
     return QStringLiteral("ราคาที่ยังต่างจากรายการ  ") + n + QStringLiteral("  รายการ");
 }
 
+// The sheet of the change report written as a workbook.
+inline const QString kReportSheet = QStringLiteral("ราคาที่ยังต่าง");
+
 inline QString SummaryBackup(const QString& path) {
     return QStringLiteral("สำรองข้อมูลก่อนบันทึกไว้ที่  ") + path;
 }
@@ -140,7 +143,48 @@ inline QString RejectOtherPrice(const QString& firstRow, const QString& price,
            price + QStringLiteral(", ราคาขาย ") + sale + QStringLiteral(")");
 }
 
-// --- the grid's menu
-inline const QString kCopy = QStringLiteral("copy");
+// --- a supplier's file named in the price-list box: prepared beside it before the run
+inline QString PreparingSupplierFile(const QString& rows) {
+    return QStringLiteral("กำลังเตรียมรายการราคาจากไฟล์ผู้จำหน่าย  ") + rows + QStringLiteral("  แถว");
+}
+inline const QString kSupplierFileNotPrepared =
+    QStringLiteral("เตรียมรายการราคาจากไฟล์ของผู้จำหน่ายไม่ได้  จึงยังไม่ได้ปรับปรุงข้อมูล");
+inline const QString kSupplierNoRowsTaken = QStringLiteral("ไม่มีแถวใดในไฟล์ที่รับได้เลย");
+// The dialog that shows the file's first rows and the list column of each heading.
+inline const QString kColumnsTitle = QStringLiteral("เลือกคอลัมน์ของไฟล์ผู้จำหน่าย");
+inline QString ColumnsIntro(const QString& file) {
+    return QStringLiteral("ไฟล์  ") + file +
+           QStringLiteral("\nเลือกว่าหัวข้อแต่ละคอลัมน์คือข้อมูลใดของรายการราคา  แล้วกด ตกลง");
+}
+inline QString ColumnsProfileFound(const QString& profile) {
+    return QStringLiteral("ใช้การเลือกที่บันทึกไว้ใน  ") + profile;
+}
+inline QString ColumnsProfileNew(const QString& profile) {
+    return QStringLiteral("การเลือกนี้จะบันทึกไว้ใช้ครั้งต่อไปที่  ") + profile;
+}
+inline QString ColumnsRequired(const QString& columns) {
+    return QStringLiteral("ต้องเลือกคอลัมน์  ") + columns + QStringLiteral("  ก่อนจึงจะกด ตกลง ได้");
+}
+inline const QString kColumnNone = QStringLiteral("(ไม่ใช้)");
+// What each list column holds, in the list's order (Kind, PartNO, ... Sale).
+inline const QString kListColumnMeanings[13] = {
+    QStringLiteral("ประเภทเบอร์"), QStringLiteral("เบอร์อะไหล่"),
+    QStringLiteral("เบอร์ที่แสดง"),  QStringLiteral("ประเภทเบอร์แทน"),
+    QStringLiteral("เบอร์แทน"),    QStringLiteral("ประเภทเบอร์เทียบ"),
+    QStringLiteral("เบอร์เทียบ"),   QStringLiteral("ชื่ออังกฤษ"),
+    QStringLiteral("ชื่อไทย"),      QStringLiteral("รุ่น"),
+    QStringLiteral("สินค้านำเข้า"),  QStringLiteral("ราคา"),
+    QStringLiteral("ราคาขาย"),
+};
+inline const QString kOk = QStringLiteral("ตกลง");
+inline const QString kCancel = QStringLiteral("ยกเลิก");
+
+// --- the message boxes' detail button
+inline const QString kShowDetails = QStringLiteral("แสดงรายละเอียด...");
+inline const QString kHideDetails = QStringLiteral("ซ่อนรายละเอียด...");
+
+// --- the grid's menu (the preview also on the button's menu)
+inline const QString kCopy = QStringLiteral("คัดลอก");
+inline const QString kPreviewRun = QStringLiteral("ทดลองดูผล  (ไม่บันทึกจริง)");
 
 }  // namespace velthorn::texts

@@ -30,7 +30,7 @@ void frmCorvatel::cmdUpDate_Click() {
             view_.MsgBox(message, vbExclamation, QString());
             lastRunEnd_ = RunEnd::PathMessage;
         };
-        const QString priceListPath = TrimBlanks(view_.Text(Control::txtPriceList));
+        QString priceListPath = TrimBlanks(view_.Text(Control::txtPriceList));
         if (priceListPath.isEmpty()) {
             pathMessage(texts::PriceListPathEmpty(strBrand));
         } else if (!FileExists(priceListPath)) {
@@ -47,6 +47,8 @@ void frmCorvatel::cmdUpDate_Click() {
             // Another run or a restore works on this file: two at once would mix their rows.
             view_.MsgBox(texts::kProductFileInUse, vbExclamation, holder);
             lastRunEnd_ = RunEnd::InUse;
+        } else if (!PrepareSupplierFile(priceListPath)) {
+            // Cancelled, or the file gave no price list: it said why, and nothing was written.
         } else {
             view_.SetText(Control::txtQTY, texts::Staging(strBrand));
             view_.DoEvents();
@@ -146,6 +148,24 @@ void frmCorvatel::FailurePath(const QString& detail) {
     productLock_.reset();
     // The pointer stays busy and the button disabled: this window takes no further run.
     ignoringErrors([this, &detail] { view_.MsgBox(texts::kFailed, vbOKOnly, detail); });
+}
+
+void frmCorvatel::RunPreview() {
+    sql::Connection::BeginPreview();
+    const bool wasPreview = preview_;
+    preview_ = true;
+    cmdUpDate_Click();
+    // A failure leaves its connections open: closed here, their work is undone with the rest.
+    for (CreatedOnFirstUse<sql::Connection>* connection : {&cnData, &cnPriceList}) {
+        try {
+            if (!connection->IsNothing() && (*connection)->State() == sql::adStateOpen) {
+                (*connection)->Close();
+            }
+        } catch (...) {
+        }
+    }
+    sql::Connection::EndPreview();
+    preview_ = wasPreview;
 }
 
 void frmCorvatel::RunUpdateSteps() {

@@ -44,7 +44,7 @@ void frmCorvatel::Form_Unload() {
 void frmCorvatel::InitDetailGrid() {
     view_.GridClear();
     view_.GridSetCols(8);
-    view_.GridSetRows(30);
+    view_.GridSetRows(kDetailGridRows);
     view_.GridSetFixed(1, 1);
     for (int col = 1; col <= 5; ++col)
         view_.GridSetColAlignment(col, flexAlignLeftCenter);
@@ -63,7 +63,7 @@ void frmCorvatel::InitDetailGrid() {
 // A later report must not leave the lines of an earlier, longer one below it: the grid goes back
 // to its opening rows, with the heading and the layout kept.
 void frmCorvatel::ClearDetailLines() {
-    view_.GridSetRows(30);
+    view_.GridSetRows(kDetailGridRows);
     for (int row = 1; row < view_.GridRows(); ++row) {
         for (int col = 0; col < view_.GridCols(); ++col)
             view_.GridSetText(row, col, QString());

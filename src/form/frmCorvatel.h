@@ -14,6 +14,7 @@
 #include "form/CreatedOnFirstUse.h"
 #include "form/FormView.h"
 #include "form/RunSummary.h"
+#include "form/SupplierFiles.h"
 #include "schema/BulkStatements.h"
 #include "schema/Currency.h"
 #include "schema/Layouts.h"
@@ -48,6 +49,8 @@ enum class RunEnd {
     InUse,  // another run or a restore holds the product file
     VersionRejected,
     BrandNotFound,
+    NotPrepared,  // the supplier's file in the price-list box could not be prepared
+    Cancelled,    // the operator cancelled the supplier's columns
     Finished,
     Failed
 };
@@ -58,6 +61,9 @@ struct MatchEntry {
     int32_t PartID = 0;
     QString Unused;
 };
+
+// The change-report grid's rows as the window opens it, the heading row included.
+inline constexpr int kDetailGridRows = 30;
 
 // A write is read back this many times before the run gives up on it.
 inline constexpr int kReadBackAttempts = 3;
@@ -89,6 +95,17 @@ class frmCorvatel {
     void SetRowByRow(bool rowByRow) { rowByRow_ = rowByRow; }
     // Whether the last run used the bulk engine.
     bool usedBulkEngine() const { return bulk_.has_value(); }
+    // The run of the button, undone at its end: its summary and report show what it would do,
+    // and the databases are left as they were.
+    void RunPreview();
+    // What prepares a supplier's file named in the price-list box; without it the file named
+    // there is taken for a price list as it is.
+    void SetSupplierFiles(SupplierFiles* supplierFiles) { supplierFiles_ = supplierFiles; }
+
+    // ---- form/PrepareFirst.cpp: a supplier's file prepared into a price list beside it
+    // False when the run stops here (the operator cancelled, or the file gave no list); else
+    // `priceListPath` names the price list to run on.
+    bool PrepareSupplierFile(QString& priceListPath);
 
     // ---- db/DataConnection.cpp: the product-database connection
     void OpenDataConnection();
@@ -253,6 +270,7 @@ class frmCorvatel {
     std::unique_ptr<sql::ProductFileLock> productLock_;
     RunSummary summary_;
     bool preview_ = false;
+    SupplierFiles* supplierFiles_ = nullptr;
     bool rowByRow_ = false;
     std::optional<schema::bulk::Dialect> bulk_;
     // Calls (by their row's first call) whose Thai name is too long for its search key.

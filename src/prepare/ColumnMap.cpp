@@ -21,8 +21,8 @@ QString Found(const office::SheetRow& row) {
 }
 }  // namespace
 
-ColumnMap::ColumnMap(const office::SheetRow& headingRow,
-                     const std::map<ListColumn, QString>& named) {
+ColumnMap::ColumnMap(const office::SheetRow& headingRow, const std::map<ListColumn, QString>& named,
+                     bool strict) {
     index_.fill(-1);
     std::vector<QString> keys;
     for (const office::SheetCell& cell : headingRow.cells)
@@ -46,7 +46,7 @@ ColumnMap::ColumnMap(const office::SheetRow& headingRow,
     for (const auto& [column, heading] : named) {
         settled[static_cast<size_t>(column)] = true;
         if (heading.trimmed().isEmpty()) continue;
-        if (!claim(column, HeadingKey(heading))) {
+        if (!claim(column, HeadingKey(heading)) && strict) {
             throw VelthornError(
                 QStringLiteral("the profile names the heading '%1' for %2, which %3 "
                                "does not have; %4")
@@ -61,7 +61,7 @@ ColumnMap::ColumnMap(const office::SheetRow& headingRow,
             claim(alias.column, HeadingKey(alias.heading));
     }
     for (ListColumn column : {ListColumn::PartNO, ListColumn::Price}) {
-        if (index(column) < 0) {
+        if (strict && index(column) < 0) {
             throw VelthornError(QStringLiteral("%1 has no %2 column; %3. Name its heading in a "
                                                "profile ([columns] %2=...)")
                                     .arg(where, ColumnName(column), Found(headingRow)));

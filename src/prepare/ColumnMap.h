@@ -16,7 +16,15 @@ class ColumnMap {
     // `named`: headings a profile gives, by column; an empty heading says the file has no such
     // column. Raises, naming the headings found, when a named heading is not there or the file
     // has no PartNO or no Price column.
-    ColumnMap(const office::SheetRow& headingRow, const std::map<ListColumn, QString>& named);
+    ColumnMap(const office::SheetRow& headingRow, const std::map<ListColumn, QString>& named)
+        : ColumnMap(headingRow, named, true) {}
+    // The same matching without the checks: a heading the profile names that the row lacks, and
+    // a missing PartNO or Price, leave the column without a cell. What the window shows before the
+    // operator chooses.
+    static ColumnMap Matched(const office::SheetRow& headingRow,
+                             const std::map<ListColumn, QString>& named) {
+        return ColumnMap(headingRow, named, false);
+    }
 
     // The column's cell in a row (0-based), or -1 when the file has none.
     qsizetype index(ListColumn column) const { return index_[static_cast<size_t>(column)]; }
@@ -25,6 +33,9 @@ class ColumnMap {
     QString Label(ListColumn column) const;
 
   private:
+    ColumnMap(const office::SheetRow& headingRow, const std::map<ListColumn, QString>& named,
+              bool strict);
+
     std::array<qsizetype, kListColumns.size()> index_;
     std::array<QString, kListColumns.size()> heading_;
 };

@@ -1,6 +1,5 @@
 #include "prepare/Prepare.h"
 
-#include "base/Error.h"
 #include "form/Texts.h"
 #include "office/SheetFile.h"
 #include "prepare/ColumnMap.h"
@@ -28,7 +27,9 @@ Rejection OtherPrice(const schema::pricelist::ListRow& row, qint64 rowNumber,
 }  // namespace
 
 PrepareCounts Prepare(const PrepareOptions& options) {
-    const Profile profile = options.profile.isEmpty() ? Profile() : ReadProfile(options.profile);
+    const Profile profile = options.profileGiven        ? *options.profileGiven
+                            : options.profile.isEmpty() ? Profile()
+                                                        : ReadProfile(options.profile);
     // Before the supplier's file is read through: a wrong output is refused at once.
     RequireReplaceable(options.out);
     office::SheetFileOptions source;
@@ -37,23 +38,14 @@ PrepareCounts Prepare(const PrepareOptions& options) {
     const std::unique_ptr<office::SheetRows> rows =
         office::OpenSheetFile(options.supplierFile, source);
 
-    office::SheetRow row;
-    bool headingFound = false;
-    while (!headingFound && rows->Next(row)) {
-        if (row.number > profile.headingRow) break;
-        headingFound = row.number == profile.headingRow;
-    }
-    if (!headingFound) {
-        throw VelthornError(QStringLiteral("%1 has no row %2 to take the headings from")
-                                .arg(options.supplierFile)
-                                .arg(profile.headingRow));
-    }
-    const ColumnMap columns(row, profile.headings);
+    const ColumnMap columns(ReadHeadingRow(*rows, profile.headingRow, options.supplierFile),
+                            profile.headings);
 
     PriceListWriter list(options.out, options.chunkRows);
     RejectsFile rejects(options.rejects);
     FirstPrices firstPrices;
     PrepareCounts counts;
+    office::SheetRow row;
     while (rows->Next(row)) {
         if (row.blank()) continue;
         if (++counts.read % kProgressEvery == 0 && options.progress) options.progress(counts.read);
@@ -72,8 +64,12 @@ PrepareCounts Prepare(const PrepareOptions& options) {
     }
     counts.chunks = static_cast<int>(list.Finish().size());
     rejects.Commit();
-    list.Commit();
     counts.rejected = rejects.count();
+    if (counts.written == 0 && !options.writeEmptyList) {
+        counts.chunks = 0;
+        return counts;  // the working file goes with the writer
+    }
+    list.Commit();
     return counts;
 }
 

@@ -7,6 +7,7 @@
 
 #include "office/TextDecoder.h"
 #include "prepare/Chunks.h"
+#include "prepare/Profile.h"
 
 namespace velthorn::prepare {
 
@@ -14,10 +15,14 @@ struct PrepareOptions {
     QString supplierFile;
     QString out;                                   // the price list to write
     QString profile;                               // the supplier's profile (see Profile.h), if any
+    std::optional<Profile> profileGiven;           // taken instead of reading `profile`
     QString sheet;                                 // overrides the profile's
     std::optional<office::TextEncoding> encoding;  // overrides the profile's
     QString rejects;                               // the rejected rows as CSV, if wanted
     int64_t chunkRows = kChunkRows;
+    // A file none of whose rows could be taken still gives a price list (with no rows); when
+    // false, no list is written for it (the rejected rows are).
+    bool writeEmptyList = true;
     // Called every few thousand rows with the rows read so far; it may raise to stop.
     std::function<void(qint64 rowsRead)> progress;
 };
@@ -30,7 +35,8 @@ struct PrepareCounts {
 };
 
 // Raises, with the reason, when the supplier's file cannot be read, has no PartNO or Price column,
-// or a file cannot be written; nothing is then left under the names of the outputs.
+// or a file cannot be written; nothing is then left under the names of the outputs. The list is
+// not written when no row was taken and `writeEmptyList` is false: `written` then says 0.
 PrepareCounts Prepare(const PrepareOptions& options);
 
 }  // namespace velthorn::prepare

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "base/Error.h"
+#include "base/OutputFile.h"
 
 namespace velthorn::prepare {
 
@@ -17,7 +18,43 @@ QString TextOf(const QVariant& value) {
     return value.toString();
 }
 
+// A value as the INI reader gives it back: quoted when it holds what the reader would take for a
+// comment, a list, an escape or a key; a leading '@' (the reader's mark of a typed value) doubled.
+QString IniValue(const QString& value) {
+    static const QString kSpecial = QStringLiteral(",;\"\\=#");
+    bool quote = false;
+    for (QChar c : value)
+        quote = quote || kSpecial.contains(c);
+    QString written = value;
+    if (written.startsWith(u'@')) written.prepend(u'@');
+    if (!quote) return written;
+    written.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + written + u'"';
+}
+
 }  // namespace
+
+QByteArray ProfileText(const Profile& profile) {
+    QString text = QStringLiteral("[source]\n");
+    if (!profile.sheet.isEmpty())
+        text += QStringLiteral("sheet=") + IniValue(profile.sheet) + u'\n';
+    text += QStringLiteral("heading_row=%1\n").arg(profile.headingRow);
+    if (profile.encoding) {
+        text += QStringLiteral("encoding=") + office::EncodingName(*profile.encoding) + u'\n';
+    }
+    text += QStringLiteral("decimal=") + IniValue(QString(profile.decimal)) + u'\n';
+    text += QStringLiteral("[columns]\n");
+    for (const auto& [column, heading] : profile.headings)
+        text += ColumnName(column) + u'=' + IniValue(heading.simplified()) + u'\n';
+    return text.toUtf8();
+}
+
+void WriteProfile(const QString& path, const Profile& profile) {
+    OutputFile file(path);
+    file.Open();
+    file.device().write(ProfileText(profile));
+    file.Commit();
+}
 
 Profile ReadProfile(const QString& path) {
     if (!QFileInfo(path).isFile()) {

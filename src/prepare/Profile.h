@@ -10,6 +10,7 @@
 //   PartNO=รหัสสินค้า       the heading of a list column; empty: the file has no such column
 //
 // Values holding a ';' (which starts a comment) or a ',' are best quoted: "ราคา, บาท".
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <map>
@@ -31,5 +32,13 @@ struct Profile {
 // Raises, naming the file and the key, when the file is missing, does not parse, or holds a key
 // or value this program does not know (a misspelt key would otherwise be ignored).
 Profile ReadProfile(const QString& path);
+
+// The profile as its file holds it, for ReadProfile to give back: the [source] keys that are set,
+// and under [columns] every list column the profile names, an empty heading for those the file
+// has none of. A value that an INI reader would take apart is quoted; blanks and line breaks
+// inside a heading are written as one blank (a heading is matched without them).
+QByteArray ProfileText(const Profile& profile);
+// Writes the profile's file whole or not at all (see OutputFile); raises on failure.
+void WriteProfile(const QString& path, const Profile& profile);
 
 }  // namespace velthorn::prepare

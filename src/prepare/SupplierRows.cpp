@@ -1,5 +1,6 @@
 #include "prepare/SupplierRows.h"
 
+#include "base/Error.h"
 #include "base/Text.h"
 #include "form/Texts.h"
 #include "keys/FindNumbers.h"
@@ -32,6 +33,16 @@ QString AmountReason(AmountFault fault) {
 }
 
 }  // namespace
+
+office::SheetRow ReadHeadingRow(office::SheetRows& rows, int headingRow, const QString& file) {
+    office::SheetRow row;
+    while (rows.Next(row)) {
+        if (row.number == headingRow) return row;
+        if (row.number > headingRow) break;
+    }
+    throw VelthornError(
+        QStringLiteral("%1 has no row %2 to take the headings from").arg(file).arg(headingRow));
+}
 
 std::variant<schema::pricelist::ListRow, Rejection> ReadSupplierRow(const office::SheetRow& row,
                                                                     const ColumnMap& columns,

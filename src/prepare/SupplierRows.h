@@ -9,6 +9,10 @@
 
 namespace velthorn::prepare {
 
+// The file's heading row, its `headingRow`th; the rows before it are passed over. Raises, naming
+// the file, when it has no such row.
+office::SheetRow ReadHeadingRow(office::SheetRows& rows, int headingRow, const QString& file);
+
 // A row that is not written to the price list, as the rejected rows file lists it.
 struct Rejection {
     qint64 row = 0;  // the file's row number

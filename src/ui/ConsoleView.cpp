@@ -1,13 +1,18 @@
 #include "ui/ConsoleView.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "base/Error.h"
 #include "base/OutputFile.h"
 #include "base/Platform.h"
 #include "base/Text.h"
+#include "form/SupplierFiles.h"
+#include "form/Texts.h"
 #include "office/CsvField.h"
+#include "office/XlsxWriter.h"
 
 namespace velthorn {
 
@@ -120,6 +125,25 @@ void ConsoleView::EndProgram() {
     if (endProgram_) endProgram_();
 }
 
+bool ConsoleView::ChooseSupplierColumns(SupplierPreview& preview) {
+    EndProgressLine();
+    QStringList columns;
+    for (qsizetype i = 0; i < preview.headings.size(); ++i) {
+        if (!preview.chosen.value(i).isEmpty())
+            columns << preview.headings[i] + QStringLiteral(" = ") + preview.chosen[i];
+    }
+    const QString file = QDir::toNativeSeparators(preview.file);
+    const QString profile = QDir::toNativeSeparators(preview.profile);
+    Write(err_, preview.profileFound
+                    ? QStringLiteral("velthorn: the columns of %1, by its profile %2: %3\n")
+                          .arg(file, profile, columns.join(QStringLiteral(", ")))
+                    : QStringLiteral("velthorn: the columns of %1, by their headings: %2 (kept in "
+                                     "%3 once the list is written; name others there)\n")
+                          .arg(file, columns.join(QStringLiteral(", ")), profile));
+    std::fflush(err_);
+    return true;
+}
+
 int ConsoleView::ReportLines() const {
     int lines = 0;
     for (int row = 1; row < GridRows(); ++row) {
@@ -154,9 +178,38 @@ void ConsoleView::PrintReport() const {
     std::fflush(out_);
 }
 
+void ConsoleView::WriteReport(const QString& path) const {
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        WriteReportXlsx(path);
+    } else {
+        WriteReportCsv(path);
+    }
+}
+
+void ConsoleView::WriteReportXlsx(const QString& path) const {
+    const int lines = ReportLines();
+    office::XlsxWriter workbook(texts::kReportSheet);
+    QList<office::XlsxCell> headings;
+    for (int col = 1; col <= 7; ++col)
+        headings << office::XlsxCell::Text(TrimBlanks(GridText(0, col)));
+    workbook.AddRow(headings, true);
+    // The line number and the two amounts are numbers a spreadsheet can sum and sort.
+    static const QRegularExpression kDecimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    for (int row = 1; row <= lines; ++row) {
+        QList<office::XlsxCell> cells;
+        for (int col = 1; col <= 7; ++col) {
+            const QString cell = GridText(row, col);
+            const bool number = (col == 1 || col >= 6) && kDecimal.match(cell).hasMatch();
+            cells << (number ? office::XlsxCell::Number(cell) : office::XlsxCell::Text(cell));
+        }
+        workbook.AddRow(cells);
+    }
+    workbook.Save(path);
+}
+
 void ConsoleView::WriteReportCsv(const QString& path) const {
     const int lines = ReportLines();
-    QByteArray content;
+    QByteArray content = office::kUtf8ByteOrderMark;
     for (int row = 0; row <= lines; ++row) {
         QStringList cells;
         for (int col = 1; col <= 7; ++col) {

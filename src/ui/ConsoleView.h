@@ -20,6 +20,8 @@ class ConsoleView : public ModelView {
     // Between rows: an interruption noted since the last call goes to the interrupt handler.
     void DoEvents() override;
     void EndProgram() override;
+    // No one to ask: the columns found are taken, and said on standard error.
+    bool ChooseSupplierColumns(SupplierPreview& preview) override;
 
     // What an interruption (Ctrl+C, a terminate request) does; called once, with its signal.
     void SetInterruptHandler(std::function<void(int)> handler) {
@@ -33,9 +35,14 @@ class ConsoleView : public ModelView {
 
     // The change report as a table of the grid's seven visible columns; nothing when empty.
     void PrintReport() const;
-    // The change report as CSV (UTF-8, a heading line and one line per report line), put in
-    // place whole. A cell that a spreadsheet would take for a formula is written as text.
+    // The change report to a file, put in place whole: a workbook when its name ends in .xlsx,
+    // else CSV. Both have the grid's headings in a line of their own and a line per report line.
+    void WriteReport(const QString& path) const;
+    // As CSV: UTF-8 with a byte-order mark (so that Excel shows the Thai). A cell that a
+    // spreadsheet would take for a formula is written as text.
     void WriteReportCsv(const QString& path) const;
+    // As an .xlsx workbook: the headings bold, the line numbers and amounts as numbers.
+    void WriteReportXlsx(const QString& path) const;
     // Report lines the grid holds.
     int ReportLines() const;
 

@@ -15,10 +15,13 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <cstdlib>
 
 #include "form/Texts.h"
 #include "form/frmCorvatel.h"
+#include "ui/ColumnsDialog.h"
+#include "ui/DesignFont.h"
 
 namespace velthorn {
 
@@ -38,17 +41,39 @@ class StarPasswordStyle : public QProxyStyle {
     }
 };
 
-QFont DesignFont(double points, bool bold) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    // Where that face is missing, a Thai face renders the captions: Windows' own (Tahoma,
-    // Leelawadee UI), or the TLWG faces of Linux (fonts-thai-tlwg, which Wine finds as well).
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"),
-                      QStringLiteral("Leelawadee UI"), QStringLiteral("Loma"),
-                      QStringLiteral("Garuda"), QStringLiteral("Tlwg Typo")});
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
+// QMessageBox names its detail button in English, and names it again each time it shows or hides
+// the detail: the Thai names follow the detail's showing and hiding.
+class ThaiDetailButton : public QObject {
+  public:
+    ThaiDetailButton(QAbstractButton* button, QWidget* detail)
+        : QObject(button), button_(button), detail_(detail) {
+        detail->installEventFilter(this);
+        Name(detail->isVisibleTo(detail->window()));
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == detail_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            Name(event->type() == QEvent::Show);
+        return false;
+    }
+
+  private:
+    void Name(bool shown) { button_->setText(shown ? texts::kHideDetails : texts::kShowDetails); }
+    QAbstractButton* button_;
+    QWidget* detail_;
+};
+
+void NameDetailButtonInThai(QMessageBox& box) {
+    QAbstractButton* button = nullptr;
+    for (QAbstractButton* candidate : box.findChildren<QAbstractButton*>()) {
+        if (box.buttonRole(candidate) == QMessageBox::ActionRole) button = candidate;
+    }
+    // The detail is the text box's frame, which the box shows and hides.
+    QTextEdit* text = box.findChild<QTextEdit*>();
+    if (!button || !text) return;
+    QWidget* frame = text->parentWidget();
+    new ThaiDetailButton(button, frame && frame != &box ? frame : text);
 }
+
 }  // namespace
 
 QtWindow::QtWindow() {
@@ -119,6 +144,16 @@ QtWindow::QtWindow() {
     connect(button, &QPushButton::clicked, this, [this] {
         if (form_) form_->cmdUpDate_Click();
     });
+    // The preview: the whole run, its report and summary, then all of it undone. No control of
+    // its own: it is on the button's and the grid's menus, and a key anywhere in the window.
+    preview_ = new QAction(texts::kPreviewRun, this);
+    preview_->setObjectName(QStringLiteral("actPreview"));
+    preview_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    preview_->setShortcutContext(Qt::WindowShortcut);
+    connect(preview_, &QAction::triggered, this, [this] { RunPreview(); });
+    addAction(preview_);
+    button->addAction(preview_);
+    button->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     grid_ = new QTableWidget(this);
     grid_->setFont(DesignFont(8.25, false));
@@ -128,13 +163,35 @@ QtWindow::QtWindow() {
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     place(grid_, Control::msgDetail, 240, 3600, 14535, 7095);
+    // The rows fill the control as the form opens it: its height shared among its rows, the
+    // heading row among them (the default height would show half of them).
+    const int rowHeight = grid_->height() / kDetailGridRows;
+    grid_->verticalHeader()->setMinimumSectionSize(1);
+    grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->horizontalHeader()->setFixedHeight(rowHeight);
     // Copy for a spreadsheet: tab between cells, a line per row.
     auto* copy = new QAction(texts::kCopy, grid_);
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);
     connect(copy, &QAction::triggered, this, [this] { CopyGridSelection(); });
     grid_->addAction(copy);
+    grid_->addAction(preview_);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void QtWindow::RunPreview() {
+    if (form_ && Enabled(Control::cmdUpDate)) form_->RunPreview();
+}
+
+bool QtWindow::ChooseSupplierColumns(SupplierPreview& preview) {
+    // The operator answers with the ordinary pointer, the run's own comes back after.
+    const bool busy = pointer_ == vbArrowHourglass;
+    if (busy) QApplication::restoreOverrideCursor();
+    ColumnsDialog dialog(preview, this);
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    if (busy) QApplication::setOverrideCursor(Qt::BusyCursor);
+    return chosen;
 }
 
 void QtWindow::CopyGridSelection() {
@@ -198,6 +255,8 @@ void QtWindow::SetValue(Control control, int value) {
 
 void QtWindow::SetEnabled(Control control, bool enabled) {
     if (QWidget* widget = widgets_.value(control)) widget->setEnabled(enabled);
+    // The preview is a run as well: never while one works, nor after a failure.
+    if (control == Control::cmdUpDate) preview_->setEnabled(enabled);
 }
 
 bool QtWindow::Enabled(Control control) const {
@@ -265,7 +324,10 @@ void QtWindow::MsgBox(const QString& text, int icon, const QString& detail) {
                 : icon == vbQuestion  ? QMessageBox::Question
                                       : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
-    if (!detail.isEmpty()) box.setDetailedText(detail);
+    if (!detail.isEmpty()) {
+        box.setDetailedText(detail);
+        NameDetailButtonInThai(box);
+    }
     box.exec();
 }
 

@@ -7,6 +7,7 @@
 
 #include "form/FormView.h"
 
+class QAction;
 class QLineEdit;
 class QTableWidget;
 class QAbstractButton;
@@ -29,6 +30,8 @@ class QtWindow : public QWidget, public FormView {
     // Ticks a check box or selects an option button (1), or the opposite (0).
     void SetValue(Control control, int value);
     QTableWidget* Grid() const { return grid_; }
+    // The preview run: on the grid's and the button's menus, and Ctrl+Shift+P.
+    QAction* PreviewAction() const { return preview_; }
 
     // FormView
     QString Text(Control control) const override;
@@ -52,6 +55,8 @@ class QtWindow : public QWidget, public FormView {
     void DoEvents() override;
     void MsgBox(const QString& text, int icon, const QString& detail) override;
     void EndProgram() override;
+    // The supplier's first rows and the column of each heading, in a dialog (ColumnsDialog).
+    bool ChooseSupplierColumns(SupplierPreview& preview) override;
     void GridClear() override;
     void GridSetCols(int cols) override;
     int GridCols() const override;
@@ -77,11 +82,14 @@ class QtWindow : public QWidget, public FormView {
 
   private:
     void CopyGridSelection();
+    // The run of the button, undone at its end; only when the button would take a run.
+    void RunPreview();
 
     frmCorvatel* form_ = nullptr;
     std::function<void()> endProgram_;
     QHash<Control, QWidget*> widgets_;
     QTableWidget* grid_ = nullptr;
+    QAction* preview_ = nullptr;
     QVector<int> alignments_;
     int pointer_ = vbArrow;
 };

@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
 
 #include "demo/DemoData.h"
 #include "form/ModelView.h"
+#include "form/SupplierFiles.h"
 #include "form/frmCorvatel.h"
 
 // Readable failure messages for Qt texts.
@@ -48,9 +50,17 @@ class RecordingView : public ModelView {
         ModelView::SetText(control, text);
         if (control == Control::txtQTY) progress << text;
     }
+    // Keeps what was shown, then answers as the test says (it may change the choice), or takes
+    // the columns found.
+    bool ChooseSupplierColumns(SupplierPreview& preview) override {
+        previews.push_back(preview);
+        return answerColumns ? answerColumns(preview) : true;
+    }
     std::vector<Message> messages;
     QStringList progress;  // every text txtQTY showed, in order
     int doEvents = 0;
+    std::vector<SupplierPreview> previews;
+    std::function<bool(SupplierPreview&)> answerColumns;
 };
 
 // Records the statements sent (and, when asked, the connection events) while it lives.
