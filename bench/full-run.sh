@@ -2,10 +2,10 @@
 # The full-size update run: a 400,000-row price list (chunks 1 to 19 of 20,000 rows, chunk 20 the
 # rest) against a product database of 400,000 parts, written by velthorn-demo.
 #   bench/full-run.sh [VERSION]        (default "P.64 (Bar)")
-# Prints the time of each stage, list rows per second, peak memory, and a floor: the statements
-# of the run's own trace replayed by the sqlite3 shell inside one transaction on copies of the
-# starting databases. The last line is read by other programs:
-#   full run S s; floor F s; ratio R; peak M MB
+# Runs the bulk engine and the row-by-row path on copies of the same start, in the same sitting,
+# and prints the time of each stage of both, the statements the bulk engine sends (counted in a
+# traced run of its own) and its peak memory. The last line is read by other programs:
+#   full run S s; row-by-row R s; speed-up X; statements N (P per list row); peak M MB
 set -euo pipefail
 version=${1:-P.64 (Bar)}
 parts=${PARTS:-400000}
@@ -26,55 +26,57 @@ cp "$out/PriceList_DAIHATSU.db" "$out/start-list.db"
 list_rows=$(sqlite3 "$out/start-list.db" \
     "SELECT $(sqlite3 "$out/start-list.db" "SELECT group_concat('(SELECT count(*) FROM PriceList_' || Count || ')', ' + ') FROM PriceList_Count")")
 
-echo "timed run" >&2
-/usr/bin/time -v -o "$out/time.txt" ./build/bin/velthorn --price-list "$out/PriceList_DAIHATSU.db" \
-    --data "$out/Sarnovik.db" 2>&1 >"$out/run.out" | python3 bench/stages.py > "$out/stages.txt"
-full=$(python3 -c "
+# One engine's timed run on fresh copies of the start: its stage times, wall time and peak memory.
+timed_run() {
+    local name=$1
+    shift
+    cp "$out/start.db" "$out/$name.db"
+    cp "$out/start-list.db" "$out/$name-list.db"
+    /usr/bin/time -v -o "$out/time-$name.txt" ./build/bin/velthorn --price-list "$out/$name-list.db" \
+        --data "$out/$name.db" "$@" 2>&1 >"$out/run-$name.out" | python3 bench/stages.py \
+        >"$out/stages-$name.txt"
+    python3 -c "
 import re,sys
 t=open(sys.argv[1]).read()
 m=re.search(r'Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)', t).group(1).split(':')
 s=0.0
 for p in m: s=s*60+float(p)
-print(f'{s:.2f}')" "$out/time.txt")
-peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out/time.txt")
-peak=$((peak_kb / 1024))
+print(f'{s:.2f}')" "$out/time-$name.txt" >"$out/seconds-$name"
+    echo $(($(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out/time-$name.txt") / 1024)) \
+        >"$out/peak-$name"
+}
 
-echo "traced run for the floor" >&2
+echo "timed run, bulk engine" >&2
+timed_run bulk
+echo "timed run, row by row" >&2
+timed_run rows --row-by-row
+full=$(cat "$out/seconds-bulk")
+rowwise=$(cat "$out/seconds-rows")
+peak=$(cat "$out/peak-bulk")
+
+echo "traced run of the bulk engine, to count its statements" >&2
 cp "$out/start.db" "$out/trace.db"
 cp "$out/start-list.db" "$out/trace-list.db"
 ./build/bin/velthorn --price-list "$out/trace-list.db" --data "$out/trace.db" --trace "$out/trace.sql" \
-    > /dev/null 2>&1
-# The staging loop reads only the first staged row of its query; the shell would print them all,
-# so the replay asks for the first row alone (Limit 1), as the run does.
-{
-    echo "BEGIN;"
-    sed -n 's|^/\* cnData \*/ ||p' "$out/trace.sql" |
-        sed 's/^\(Select Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, Import, Price, Sale From PriceList Where BrandID = [0-9]* Order By PartNO\);$/\1 Limit 1;/'
-    echo "COMMIT;"
-} > "$out/floor-data.sql"
-{
-    echo "BEGIN;"
-    sed -n 's|^/\* cnPriceList \*/ ||p' "$out/trace.sql"
-    echo "COMMIT;"
-} > "$out/floor-list.sql"
-statements=$(($(wc -l < "$out/floor-data.sql") + $(wc -l < "$out/floor-list.sql") - 4))
-cp "$out/start.db" "$out/floor.db"
-cp "$out/start-list.db" "$out/floor-list.db"
-t0=$(date +%s.%N)
-sqlite3 "$out/floor.db" < "$out/floor-data.sql" > /dev/null
-sqlite3 "$out/floor-list.db" < "$out/floor-list.sql" > /dev/null
-t1=$(date +%s.%N)
-floor=$(python3 -c "print(f'{$t1 - $t0:.2f}')")
-ratio=$(python3 -c "print(f'{$full / $floor:.2f}')")
+    >/dev/null 2>&1
+statements=$(grep -c '^/\* cn' "$out/trace.sql")
+rm -f "$out/trace.sql" "$out"/trace*.db "$out"/bulk*.db "$out"/rows*.db
+
+speedup=$(python3 -c "print(f'{$rowwise / $full:.1f}')")
+per_row=$(python3 -c "print(f'{$statements / $list_rows:.4f}')")
 rate=$(python3 -c "print(f'{$list_rows / $full:.0f}')")
-rm -f "$out/trace.sql" "$out/floor-data.sql" "$out/floor-list.sql" "$out"/trace*.db "$out"/floor*.db
+# The same end message, report and summary, but for the backup's name.
+same=$(cmp -s <(grep -v '^สำรองข้อมูล' "$out/run-bulk.out") <(grep -v '^สำรองข้อมูล' "$out/run-rows.out") &&
+    echo "the same" || echo "DIFFERENT")
 
 echo
-echo "version \"$version\": $parts parts, $list_rows list rows, $statements statements"
-echo "stage times (s):"
-sed 's/^/  /' "$out/stages.txt"
-echo "list rows per second: $rate"
+echo "version \"$version\": $parts parts, $list_rows list rows"
+echo "stage times (s), bulk engine:"
+sed 's/^/  /' "$out/stages-bulk.txt"
+echo "stage times (s), row by row:"
+sed 's/^/  /' "$out/stages-rows.txt"
+echo "list rows per second, bulk engine: $rate; peak memory row by row: $(cat "$out/peak-rows") MB"
 # The report: the lines after the end message and the table's heading, up to the summary.
-report_lines=$(awk 'NR == 1 { next } /^$/ { exit } { n++ } END { print (n > 0 ? n - 1 : 0) }' "$out/run.out")
-echo "end message: $(head -1 "$out/run.out"); report lines: $report_lines"
-echo "full run $full s; floor $floor s; ratio $ratio; peak $peak MB"
+report_lines=$(awk 'NR == 1 { next } /^$/ { exit } { n++ } END { print (n > 0 ? n - 1 : 0) }' "$out/run-bulk.out")
+echo "end message: $(head -1 "$out/run-bulk.out"); report lines: $report_lines; both engines' output $same"
+echo "full run $full s; row-by-row $rowwise s; speed-up $speedup; statements $statements ($per_row per list row); peak $peak MB"
