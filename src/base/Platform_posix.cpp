@@ -35,6 +35,15 @@ bool SameFile(const QString& a, const QString& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+QString FileIdentity(const QString& path) {
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return QString();
+    return QStringLiteral("%1-%2")
+        .arg(static_cast<qulonglong>(info.st_dev), 0, 16)
+        .arg(static_cast<qulonglong>(info.st_ino), 0, 16);
+}
+
 QString MoveIntoPlace(const QString& from, const QString& to) {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return QString();

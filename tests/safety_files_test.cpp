@@ -1,0 +1,111 @@
+// The files around a product database are known by what they are, not by how they are named:
+// no output replaces a database or a file velthorn keeps, a write that fails leaves nothing, one
+// run at a time per file whatever link names it, a path with blanks never opens another file,
+// and a restore never replaces another database.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QTextStream>
+#include <QThread>
+#include <functional>
+
+#include "base/Error.h"
+#include "base/OutputFile.h"
+#include "sql/Backup.h"
+#include "sql/ProductFileLock.h"
+#include "support/TestSupport.h"
+
+using namespace velthorn;
+using namespace velthorn::test;
+
+namespace {
+
+class SafetyFiles : public ::testing::Test, public DemoWorkspace {
+  protected:
+    // A small product file: the trace of a run row by row is larger than the file and its
+    // backup.
+    SafetyFiles() : DemoWorkspace("V.31", 50, 150) {}
+    QString Folder() const { return workspace.Path(""); }
+    QStringList Backups() const { return sql::BackupsOf(workspace.product()); }
+    void Link(const QString& target, const QString& name) {
+        ASSERT_TRUE(QFile::link(target, workspace.Path(name))) << name.toStdString();
+    }
+    void HardLink(const QString& target, const QString& name) {
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(),
+                         QFile::encodeName(workspace.Path(name)).constData()),
+                  0);
+    }
+};
+
+// --- one run at a time
+
+TEST_F(SafetyFiles, OneRunOrRestoreAtATimeWhateverNameTheFileIsGivenBy) {
+    const QString product = workspace.product();
+    const QString backup = sql::WriteBackup(product, QDateTime::currentDateTime());
+    Link(product, "link.db");
+    HardLink(product, "hard.db");
+    const QString viaLink = workspace.Path("link.db");
+    const QString viaHardLink = workspace.Path("hard.db");
+    const QString before = Sha256Of(product);
+    struct Case {
+        const char* name;
+        QString holds;  // the name the lock was taken by
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    };
+    const QStringList list = {"--price-list", workspace.priceList(), "--data"};
+    const std::vector<Case> cases = {
+        {"a run through a link", product, list + QStringList{viaLink}, 2, "กำลังถูกปรับปรุงอยู่"},
+        {"a run through a hard link", product, list + QStringList{viaHardLink}, 2,
+         "กำลังถูกปรับปรุงอยู่"},
+        {"a run while a hard link is held", viaHardLink, list + QStringList{product}, 2,
+         "กำลังถูกปรับปรุงอยู่"},
+        {"a restore through a link",
+         product,
+         {"--restore", backup, "--data", viaLink},
+         1,
+         "is being updated or restored"},
+        {"a restore through a hard link",
+         product,
+         {"--restore", backup, "--data", viaHardLink},
+         1,
+         "is being updated or restored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql::ProductFileLock other(c.holds);
+        QString why;
+        ASSERT_TRUE(other.TryLock(&why)) << why.toStdString();
+        const Outcome outcome = RunVelthorn(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err.toStdString();
+        EXPECT_TRUE((outcome.out + outcome.err).contains(QString::fromUtf8(c.says)))
+            << outcome.out.toStdString() << outcome.err.toStdString();
+        EXPECT_EQ(Sha256Of(product), before);
+    }
+    // A lock by the file's identity left by a killed process does not stick.
+    const QString shared = sql::ProductFileLock::LockFilesOf(product).last();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile lock(shared);
+        lock.tryLock(0);
+        for (;;)
+            pause();
+    }
+    for (int i = 0; i < 500 && !QFile::exists(shared); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(shared));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const Outcome outcome = RunVelthorn(list + QStringList{viaHardLink});
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+}
+
+}  // namespace
