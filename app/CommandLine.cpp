@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "base/Text.h"
 #include "office/TextDecoder.h"
+#include "sql/ProductFileLock.h"
 
 namespace velthorn::app {
 
@@ -187,6 +189,16 @@ QList<GivenPath> Inputs(const Options& options) {
     return inputs;
 }
 
+QList<GivenPath> Kept(const Options& options) {
+    QList<GivenPath> kept;
+    if (options.data.isEmpty()) return kept;
+    for (const QString& data : {options.data, TrimBlanks(options.data)}) {
+        for (const QString& lock : sql::ProductFileLock::LockFilesOf(data))
+            kept.append({QStringLiteral("the lock file of the product database"), lock});
+    }
+    return kept;
+}
+
 QList<GivenPath> Outputs(const Options& options) {
     QList<GivenPath> outputs;
     const auto add = [&outputs](const char* role, const QString& path) {
@@ -194,8 +206,11 @@ QList<GivenPath> Outputs(const Options& options) {
     };
     add("the trace (--trace)", options.trace);
     add("the report (--report)", options.report);
-    add("the copy (--import-access)", options.importTo);
-    add("the price list (--out)", options.out);
+    // These two commands check an existing file at their output themselves.
+    if (!options.importTo.isEmpty())
+        outputs.append({QStringLiteral("the copy (--import-access)"), options.importTo, true});
+    if (!options.out.isEmpty())
+        outputs.append({QStringLiteral("the price list (--out)"), options.out, true});
     add("the rejected rows (--rejects)", options.rejects);
     return outputs;
 }

@@ -38,6 +38,9 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
 // place), each with its option: the outputs are checked against them before anything is opened.
 QList<GivenPath> Inputs(const Options& options);
 QList<GivenPath> Outputs(const Options& options);
+// The files velthorn keeps for itself beside the inputs (the product file's lock files): no
+// output may replace them either.
+QList<GivenPath> Kept(const Options& options);
 
 QString UsageText();
 

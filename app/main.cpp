@@ -76,8 +76,10 @@ int main(int argc, char** argv) {
         Print(stdout, QStringLiteral("velthorn %1 (%2)\n").arg(VELTHORN_VERSION, kBuildBrand));
         return app::kExitFinished;
     }
-    // Before any database is opened: no output may harm an input or another output.
-    const QString wrong = CheckOutputs(app::Inputs(*options), app::Outputs(*options));
+    // Before any database is opened: no output may harm an input, a file velthorn keeps, or
+    // another output.
+    const QString wrong =
+        CheckOutputs(app::Inputs(*options), app::Outputs(*options), app::Kept(*options));
     if (!wrong.isEmpty()) {
         Print(stderr, "velthorn: " + wrong + "\n");
         return app::kExitUsage;

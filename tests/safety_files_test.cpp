@@ -43,6 +43,73 @@ class SafetyFiles : public ::testing::Test, public DemoWorkspace {
     }
 };
 
+// --- outputs
+
+TEST_F(SafetyFiles, NoOutputReplacesADatabaseOrAFileVelthornKeeps) {
+    const QString product = workspace.product();
+    const QString backup = sql::WriteBackup(product, QDateTime::currentDateTime());
+    const QString otherDatabase = workspace.Path("Other.db");
+    ASSERT_TRUE(QFile::copy(workspace.priceList(), otherDatabase));
+    const QString access = workspace.Path("Stock.mdb");
+    WriteContent(access, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(80, 0));
+    Link(product, "link.db");
+    Link(Folder(), "folder-link");
+    const QString linkedFolder = workspace.Path("folder-link/");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* reason;
+    };
+    const QStringList run = {"--price-list", workspace.priceList(), "--data"};
+    const std::vector<Case> cases = {
+        {"trace onto the lock file",
+         run + QStringList{product, "--trace", product + ".velthorn-lock"}, "the lock file"},
+        {"trace onto the lock file that every name of the file shares",
+         run + QStringList{product, "--trace", sql::ProductFileLock::LockFilesOf(product).last()},
+         "the lock file"},
+        {"report onto a backup", run + QStringList{product, "--report", backup}, "is a database"},
+        {"report onto another database", run + QStringList{product, "--report", otherDatabase},
+         "is a database"},
+        {"trace onto an Access file", run + QStringList{product, "--trace", access},
+         "is a database"},
+        {"the live log of the file a link names",
+         run + QStringList{workspace.Path("link.db"), "--trace", product + "-wal"},
+         "a working file"},
+        {"the journal of a file named through a folder link",
+         run + QStringList{linkedFolder + "Sarnovik.db", "--trace", product + "-journal"},
+         "a working file"},
+        {"the log's index named through a folder link",
+         run + QStringList{product, "--report", linkedFolder + "Sarnovik.db-shm"},
+         "a working file"},
+    };
+    const auto beside = [&product] {
+        QStringList hashes;
+        for (const char* companion : {"-wal", "-journal", "-shm", ".velthorn-lock"})
+            hashes << Sha256Of(product + companion);
+        return hashes;
+    };
+    const QStringList besideBefore = beside();
+    const QString productBefore = Sha256Of(product);
+    const QString backupBefore = Sha256Of(backup);
+    const QString otherBefore = Sha256Of(otherDatabase);
+    const QString accessBefore = Sha256Of(access);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = RunVelthorn(c.arguments);
+        EXPECT_EQ(outcome.exitCode, 64);
+        EXPECT_TRUE(outcome.err.contains(c.reason)) << outcome.err.toStdString();
+        EXPECT_EQ(Sha256Of(product), productBefore);
+        EXPECT_EQ(Sha256Of(backup), backupBefore);
+        EXPECT_EQ(Sha256Of(otherDatabase), otherBefore);
+        EXPECT_EQ(Sha256Of(access), accessBefore);
+        EXPECT_EQ(Backups(), QStringList({backup}));
+        EXPECT_EQ(beside(), besideBefore);
+    }
+    // Nothing was left that holds up the next run.
+    const Outcome next = RunVelthorn(run + QStringList{product});
+    EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
+}
+
 // --- one run at a time
 
 TEST_F(SafetyFiles, OneRunOrRestoreAtATimeWhateverNameTheFileIsGivenBy) {

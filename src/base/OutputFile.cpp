@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
+#include "base/DatabaseFile.h"
 #include "base/Error.h"
 #include "base/Platform.h"
 
@@ -17,18 +19,56 @@ QString Absolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-bool SamePath(const QString& a, const QString& b) {
-    return Absolute(a) == Absolute(b) || platform::SameFile(a, b);
+// The names a path is known by: as given (made absolute), and with every link on the way
+// resolved (for a file not there yet: its folder's). SQLite keeps its working files beside the
+// real name, whatever name the database was opened by.
+QStringList Spellings(const QString& path) {
+    QStringList names{Absolute(path)};
+    const QFileInfo info(path);
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty()) real = QDir(folder).filePath(info.fileName());
+    }
+    if (!real.isEmpty() && !names.contains(real)) names << real;
+    return names;
 }
 
-}  // namespace
+bool SameName(const QString& a, const QString& b) {
+#ifdef _WIN32
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
 
-QString CheckOutput(const GivenPath& output) {
+// `output` is, through any link, the file `other` names with `companion` added to its name.
+bool Names(const QString& output, const QString& other, const char* companion = "") {
+    const QStringList outputNames = Spellings(output);
+    for (const QString& name : Spellings(other)) {
+        const QString file = name + QLatin1String(companion);
+        if (platform::SameFile(output, file)) return true;
+        for (const QString& outputName : outputNames) {
+            if (SameName(outputName, file)) return true;
+        }
+    }
+    return false;
+}
+
+// What the path names; an existing database counts only when `databases` is set (the more
+// precise reason, that it is an input, is given first).
+QString CheckKind(const GivenPath& output, bool databases) {
     const QString& path = output.path;
     if (path.isEmpty()) return QStringLiteral("%1: no file named").arg(output.role);
     switch (platform::KindOf(path)) {
         case platform::PathKind::Missing:
+            break;
         case platform::PathKind::Regular:
+            if (databases && !output.targetCheckedByCommand &&
+                (IsSqliteFile(path) || IsAccessFile(path))) {
+                return QStringLiteral("%1: %2 is a database; it is never replaced by this output")
+                    .arg(output.role, path);
+            }
             break;
         case platform::PathKind::Link:
             return QStringLiteral("%1: %2 is a link; name a plain file, the link is not followed")
@@ -47,15 +87,22 @@ QString CheckOutput(const GivenPath& output) {
     return QString();
 }
 
-QString CheckOutputs(const QList<GivenPath>& inputs, const QList<GivenPath>& outputs) {
+}  // namespace
+
+QString CheckOutput(const GivenPath& output) {
+    return CheckKind(output, true);
+}
+
+QString CheckOutputs(const QList<GivenPath>& inputs, const QList<GivenPath>& outputs,
+                     const QList<GivenPath>& kept) {
     for (qsizetype i = 0; i < outputs.size(); ++i) {
         const GivenPath& output = outputs[i];
-        const QString wrong = CheckOutput(output);
+        QString wrong = CheckKind(output, false);
         if (!wrong.isEmpty()) return wrong;
         for (const GivenPath& input : inputs) {
             if (input.path.isEmpty()) continue;
             for (const char* companion : kCompanions) {
-                if (SamePath(output.path, input.path + QLatin1String(companion))) {
+                if (Names(output.path, input.path, companion)) {
                     return QStringLiteral("%1: %2 is %3; an output never replaces an input")
                         .arg(output.role, output.path,
                              *companion ? QStringLiteral("a working file of %1").arg(input.role)
@@ -63,12 +110,22 @@ QString CheckOutputs(const QList<GivenPath>& inputs, const QList<GivenPath>& out
                 }
             }
         }
+        for (const GivenPath& own : kept) {
+            if (!own.path.isEmpty() && Names(output.path, own.path)) {
+                return QStringLiteral(
+                           "%1: %2 is %3, which velthorn keeps for itself; name "
+                           "another file")
+                    .arg(output.role, output.path, own.role);
+            }
+        }
         for (qsizetype j = 0; j < i; ++j) {
-            if (SamePath(output.path, outputs[j].path)) {
+            if (Names(output.path, outputs[j].path)) {
                 return QStringLiteral("%1 and %2 name the same file %3")
                     .arg(outputs[j].role, output.role, output.path);
             }
         }
+        wrong = CheckKind(output, true);
+        if (!wrong.isEmpty()) return wrong;
     }
     return QString();
 }
