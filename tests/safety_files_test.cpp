@@ -110,6 +110,89 @@ TEST_F(SafetyFiles, NoOutputReplacesADatabaseOrAFileVelthornKeeps) {
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
 }
 
+// Files no larger than `bytes` can be written while it lives (SIGXFSZ ignored: a write past
+// the limit fails with EFBIG, as on a full disk).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        signal_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        ::signal(SIGXFSZ, signal_);
+    }
+
+  private:
+    rlimit before_{};
+    sighandler_t signal_;
+};
+
+TEST_F(SafetyFiles, AWriteThatFailsIsAFailureAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::function<void(QIODevice&)> write;
+    };
+    const std::vector<Case> cases = {
+        // Held in the file's buffer until the end: only putting the file in place writes it.
+        {"the last buffered write", [](QIODevice& file) { file.write(QByteArray(3000, 'a')); }},
+        // Written in one go: part of it fits.
+        {"a write that falls short", [](QIODevice& file) { file.write(QByteArray(50000, 'b')); }},
+        {"a stream of lines",
+         [](QIODevice& file) {
+             QTextStream stream(&file);
+             for (int i = 0; i < 3000; ++i)
+                 stream << "SELECT " << i << ";\n";
+         }},
+    };
+    const QString target = workspace.Path("out.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteContent(target, "the earlier file");
+        QString failure;
+        {
+            FileSizeLimit limit(2048);
+            OutputFile file(target);
+            file.Open();
+            c.write(file.device());
+            try {
+                file.Commit();
+            } catch (const VelthornError& error) {
+                failure = error.message();
+            }
+        }
+        EXPECT_TRUE(failure.contains("File too large")) << failure.toStdString();
+        EXPECT_EQ(ContentOf(target), QByteArray("the earlier file"));
+        EXPECT_EQ(QDir(Folder()).entryList({"out.txt*"}, QDir::Files | QDir::Hidden),
+                  QStringList({"out.txt"}));
+    }
+
+    // The run's trace: the run itself finishes, its trace does not fit. A list of four rows
+    // a part, sent row by row, traces more than the file and its backup hold.
+    demo::DemoOptions longList;
+    longList.dir = workspace.Path("long-list");
+    longList.version = "V.31";
+    longList.parts = 50;
+    longList.rows = 200;
+    const demo::DemoResult files = demo::WriteDemo(longList);
+    const QString trace = workspace.Path("trace.txt");
+    WriteContent(trace, "the earlier trace");
+    const Outcome outcome =
+        RunProgram(Program("velthorn"),
+                   {"--price-list", files.priceListPath, "--data", files.productPath,
+                    "--row-by-row", "--trace", trace},
+                   {"sh", "-c", "trap '' XFSZ; ulimit -f 500; exec \"$@\"", "sh"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.err.contains("cannot write " + trace + ": File too large"))
+        << outcome.err.toStdString();
+    EXPECT_EQ(ContentOf(trace), QByteArray("the earlier trace"));
+    EXPECT_EQ(QDir(Folder()).entryList({"trace.txt*"}, QDir::Files | QDir::Hidden),
+              QStringList({"trace.txt"}));
+}
+
 // --- one run at a time
 
 TEST_F(SafetyFiles, OneRunOrRestoreAtATimeWhateverNameTheFileIsGivenBy) {

@@ -130,10 +130,44 @@ QString CheckOutputs(const QList<GivenPath>& inputs, const QList<GivenPath>& out
     return QString();
 }
 
+// Passes every write on to the file and remembers the first that failed or fell short, with its
+// reason: QSaveFile takes a short write (the disk filled up) for a success, and forgets an
+// error by the next operation.
+class OutputFile::CheckedWrites : public QIODevice {
+  public:
+    explicit CheckedWrites(QSaveFile* file) : file_(file) {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    const QString& failure() const { return failure_; }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (!failure_.isEmpty()) return -1;
+        qint64 done = 0;
+        while (done < size) {
+            // The rest of a short write is written again: it fails with the reason.
+            const qint64 written = file_->write(data + done, size - done);
+            if (written <= 0) {
+                failure_ = file_->errorString();
+                setErrorString(failure_);
+                return -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+
+  private:
+    QSaveFile* file_;
+    QString failure_;
+};
+
 OutputFile::OutputFile(QString path, bool ownerOnly)
     : path_(std::move(path)), ownerOnly_(ownerOnly) {}
 
 OutputFile::~OutputFile() {
+    writes_.reset();
     if (file_ && file_->isOpen()) file_->cancelWriting();
 }
 
@@ -144,27 +178,37 @@ void OutputFile::Open() {
         throw VelthornError(QStringLiteral("cannot write %1: %2").arg(path_, wrong));
     file_ = std::make_unique<QSaveFile>(path_);
     file_->setDirectWriteFallback(false);
-    if (!file_->open(QIODevice::WriteOnly)) {
+    // Unbuffered: every write reaches the file at once, and one that falls short is seen.
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw VelthornError(QStringLiteral("cannot write %1: %2").arg(path_, file_->errorString()));
     }
     if (ownerOnly_) file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writes_ = std::make_unique<CheckedWrites>(file_.get());
+}
+
+QIODevice& OutputFile::device() {
+    if (!writes_)
+        throw VelthornError(QStringLiteral("cannot write %1: it was not opened").arg(path_));
+    return *writes_;
 }
 
 void OutputFile::Commit() {
     if (!file_ || !file_->isOpen()) {
         throw VelthornError(QStringLiteral("cannot write %1: it was not opened").arg(path_));
     }
-    const QString wrong = CheckOutput({QStringLiteral("output"), path_});
-    if (!wrong.isEmpty()) {
+    const auto discard = [this](const QString& reason) {
         file_->cancelWriting();
         file_->commit();
-        throw VelthornError(QStringLiteral("cannot write %1: %2").arg(path_, wrong));
-    }
-    const bool failedBefore = file_->error() != QFileDevice::NoError;
-    const QString earlier = file_->errorString();
+        return VelthornError(QStringLiteral("cannot write %1: %2").arg(path_, reason));
+    };
+    const QString wrong = CheckOutput({QStringLiteral("output"), path_});
+    if (!wrong.isEmpty()) throw discard(wrong);
+    if (!writes_->failure().isEmpty()) throw discard(writes_->failure());
+    // What is still buffered is written here, not left to commit(), which does not report a
+    // failure of that last write (a full disk) and would put a cut-off file in place.
+    if (!file_->flush()) throw discard(file_->errorString());
     if (!file_->commit()) {
-        throw VelthornError(QStringLiteral("cannot write %1: %2")
-                                .arg(path_, failedBefore ? earlier : file_->errorString()));
+        throw VelthornError(QStringLiteral("cannot write %1: %2").arg(path_, file_->errorString()));
     }
 }
 

@@ -42,16 +42,20 @@ class OutputFile {
 
     // Raises, naming the file, when it cannot be written.
     void Open();
-    QIODevice& device() { return *file_; }
+    // Where the content is written. A write that fails or falls short (a full disk) is
+    // remembered: the file is then never put in place.
+    QIODevice& device();
     // Puts the complete file in place; raises with the reason when any write failed (a full
-    // disk) or the rename does.
+    // disk) or the rename does, leaving nothing under the real name.
     void Commit();
     const QString& path() const { return path_; }
 
   private:
+    class CheckedWrites;
     QString path_;
     bool ownerOnly_;
     std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<CheckedWrites> writes_;
 };
 
 }  // namespace velthorn
