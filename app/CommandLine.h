@@ -42,6 +42,11 @@ QList<GivenPath> Outputs(const Options& options);
 // output may replace them either.
 QList<GivenPath> Kept(const Options& options);
 
+// The run and the restore take their paths without leading and trailing blanks, as the window
+// does. What is wrong when a path given with blanks names an existing file other than the one
+// that would be opened (empty when nothing is): that file is never opened in its place.
+QString CheckTrimmedPaths(const Options& options);
+
 QString UsageText();
 
 inline constexpr int kExitFinished = 0;

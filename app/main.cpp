@@ -76,10 +76,12 @@ int main(int argc, char** argv) {
         Print(stdout, QStringLiteral("velthorn %1 (%2)\n").arg(VELTHORN_VERSION, kBuildBrand));
         return app::kExitFinished;
     }
-    // Before any database is opened: no output may harm an input, a file velthorn keeps, or
-    // another output.
-    const QString wrong =
-        CheckOutputs(app::Inputs(*options), app::Outputs(*options), app::Kept(*options));
+    // Before any database is opened: each path names the file that will be opened, and no
+    // output may harm an input, a file velthorn keeps, or another output.
+    QString wrong = app::CheckTrimmedPaths(*options);
+    if (wrong.isEmpty()) {
+        wrong = CheckOutputs(app::Inputs(*options), app::Outputs(*options), app::Kept(*options));
+    }
     if (!wrong.isEmpty()) {
         Print(stderr, "velthorn: " + wrong + "\n");
         return app::kExitUsage;

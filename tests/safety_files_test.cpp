@@ -258,4 +258,47 @@ TEST_F(SafetyFiles, OneRunOrRestoreAtATimeWhateverNameTheFileIsGivenBy) {
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
 }
 
+// --- paths with blanks
+
+TEST_F(SafetyFiles, APathWithBlanksNeverOpensAnotherFile) {
+    // Relative names in the workspace, so that a blank can lead the path.
+    for (const char* name : {"lead.db", " lead.db", "trail.db ", "list.db", " list.db"}) {
+        const bool list = QByteArray(name).contains("list");
+        ASSERT_TRUE(
+            QFile::copy(list ? workspace.priceList() : workspace.product(), workspace.Path(name)));
+    }
+    const QString backup =
+        sql::WriteBackup(workspace.Path("lead.db"), QDateTime::currentDateTime());
+    struct Case {
+        QStringList arguments;
+        const char* given;
+        const char* taken;
+    };
+    const std::vector<Case> cases = {
+        {{"--price-list", "list.db", "--data", " lead.db"}, "\" lead.db\"", "\"lead.db\""},
+        {{"--price-list", "list.db", "--data", "trail.db "}, "\"trail.db \"", "\"trail.db\""},
+        {{"--price-list", " list.db", "--data", "lead.db"}, "\" list.db\"", "\"list.db\""},
+        {{"--restore", backup, "--data", " lead.db"}, "\" lead.db\"", "\"lead.db\""},
+    };
+    QStringList before;
+    for (const char* name : {"lead.db", " lead.db", "trail.db ", "list.db", " list.db"})
+        before << Sha256Of(workspace.Path(name));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join('|').toStdString());
+        const Outcome outcome = RunProgram(Program("velthorn"), c.arguments, {}, Folder());
+        EXPECT_EQ(outcome.exitCode, 64);
+        EXPECT_TRUE(outcome.err.contains(c.given) && outcome.err.contains(c.taken))
+            << outcome.err.toStdString();
+        QStringList now;
+        for (const char* name : {"lead.db", " lead.db", "trail.db ", "list.db", " list.db"})
+            now << Sha256Of(workspace.Path(name));
+        EXPECT_EQ(now, before);
+    }
+    // Blanks around a name that is no file of its own are trimmed, as in the window.
+    const Outcome trimmed = RunProgram(
+        Program("velthorn"), {"--price-list", "list.db ", "--data", " Sarnovik.db"}, {}, Folder());
+    EXPECT_EQ(trimmed.exitCode, 0) << trimmed.err.toStdString();
+    EXPECT_EQ(Backups().size(), 1);
+}
+
 }  // namespace
