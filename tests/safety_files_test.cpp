@@ -301,4 +301,48 @@ TEST_F(SafetyFiles, APathWithBlanksNeverOpensAnotherFile) {
     EXPECT_EQ(Backups().size(), 1);
 }
 
+// --- restore
+
+TEST_F(SafetyFiles, RestoreNeverReplacesAnotherDatabaseAndTakesLinks) {
+    const QString product = workspace.product();
+    ASSERT_EQ(RunVelthorn(Paths()).exitCode, 0);  // the file is now in write-ahead mode
+    const QString backup = sql::WriteBackup(product, QDateTime::currentDateTime());
+    const QString access = workspace.Path("Stock.mdb");
+    WriteContent(access, QByteArray("\x00\x01\x00\x00Standard ACE DB\x00", 20) + QByteArray(80, 0));
+    struct Case {
+        QString data;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{workspace.priceList(), "not a product database"}, Case{access, "an Access database"},
+          Case{workspace.Path("no-such-folder/Sarnovik.db"), "does not exist"}}) {
+        SCOPED_TRACE(c.reason);
+        const QString before = Sha256Of(c.data);
+        const Outcome outcome = RunVelthorn({"--restore", backup, "--data", c.data});
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_TRUE(outcome.err.contains(c.reason)) << outcome.err.toStdString();
+        EXPECT_FALSE(outcome.err.contains("being updated")) << outcome.err.toStdString();
+        EXPECT_EQ(Sha256Of(c.data), before);
+        EXPECT_TRUE(QDir(Folder()).entryList({"*.damaged-*"}).isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(workspace.Path("no-such-folder")));
+
+    // A backup named through a link is the backup; the restore reads it and leaves nothing
+    // beside it, nor does anyone who reads it later.
+    Link(backup, "last.bak");
+    const QStringList state = Rows(backup, "SELECT * FROM Pta5 ORDER BY PartID");
+    Exec(product, "DELETE FROM Pta5");
+    const Outcome restored =
+        RunVelthorn({"--restore", workspace.Path("last.bak"), "--data", product});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(Rows(product, "SELECT * FROM Pta5 ORDER BY PartID"), state);
+    EXPECT_EQ(Value(backup, "PRAGMA journal_mode").toString(), "delete");
+    // A backup written in write-ahead mode (as they once were) is read without a trace left.
+    const QString older = workspace.Path("Sarnovik.db.20240101-000000.bak");
+    ASSERT_TRUE(QFile::copy(backup, older));
+    Exec(older, "PRAGMA journal_mode=WAL");
+    ASSERT_EQ(RunVelthorn({"--restore", older, "--data", product}).exitCode, 0);
+    EXPECT_EQ(QDir(Folder()).entryList({"*.bak-*", "*.bak.part"}), QStringList());
+}
+
 }  // namespace
