@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/Platform.h"
 
@@ -135,7 +136,12 @@ QString ReadHidden(const QString& prompt) {
     for (;;) {
         const wint_t c = _getwch();
         if (c == L'\r' || c == L'\n') break;
-        if (c == 3) break;  // Ctrl+C
+        if (c == 3) {
+            // Ctrl+C at the prompt ends the program as it ends a run; nothing has begun yet.
+            std::fputws(L"\n", stderr);
+            std::fflush(stderr);
+            std::_Exit(128 + SIGINT);
+        }
         if (c == L'\b') {
             line.chop(1);
             continue;
