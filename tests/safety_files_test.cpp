@@ -256,6 +256,22 @@ TEST_F(SafetyFiles, OneRunOrRestoreAtATimeWhateverNameTheFileIsGivenBy) {
     ::waitpid(child, nullptr, 0);
     const Outcome outcome = RunVelthorn(list + QStringList{viaHardLink});
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+
+    // Nor does one whose holder was killed between making the file and writing itself into it:
+    // an empty lock file is a holder at work only for the first moments.
+    for (const QString& lock : sql::ProductFileLock::LockFilesOf(product)) {
+        SCOPED_TRACE(lock.toStdString());
+        WriteContent(lock, QByteArray());
+        EXPECT_EQ(RunVelthorn(list + QStringList{product}).exitCode, 2);
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        file.close();
+        const Outcome taken = RunVelthorn(list + QStringList{product});
+        EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
+        EXPECT_FALSE(QFile::exists(lock));
+    }
 }
 
 // --- paths with blanks

@@ -1,5 +1,6 @@
 #include "sql/ProductFileLock.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,6 +18,23 @@ QString RealName(const QString& databaseFile) {
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (!folder.isEmpty()) return QDir(folder).filePath(info.fileName());
     return QDir::cleanPath(info.absoluteFilePath());
+}
+
+// A holder writes its process, program and host into the lock file the moment it has made it.
+// A lock file without them that is older than this was left by a holder killed in between (or
+// is no lock at all): it would never count as stale, and is taken over.
+constexpr qint64 kUnreadableLockSeconds = 10;
+
+bool TakeOverUnreadable(QLockFile& lock, const QString& path) {
+    qint64 pid = 0;
+    QString host, application;
+    if (lock.getLockInfo(&pid, &host, &application)) return false;
+    const QDateTime changed = QFileInfo(path).lastModified();
+    if (!changed.isValid() ||
+        qAbs(changed.secsTo(QDateTime::currentDateTime())) < kUnreadableLockSeconds) {
+        return false;
+    }
+    return lock.removeStaleLockFile() && lock.tryLock(0);
 }
 }  // namespace
 
@@ -51,6 +69,8 @@ ProductFileLock::~ProductFileLock() {
 bool ProductFileLock::TryLock(QString* why) {
     for (const auto& [path, lock] : locks_) {
         if (lock->isLocked() || lock->tryLock(0)) continue;
+        if (lock->error() == QLockFile::LockFailedError && TakeOverUnreadable(*lock, path))
+            continue;
         if (lock->error() == QLockFile::LockFailedError) {
             qint64 pid = 0;
             QString host, application;

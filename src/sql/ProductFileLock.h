@@ -3,7 +3,8 @@
 // file is known by its real name, whatever link it was named through, and an existing file also
 // by its identity on disk, which every hard link to it shares: a lock beside the real name
 // (FILE.velthorn-lock) and one in the temporary folder named by that identity. A killed process
-// leaves no stuck lock: a lock whose process is gone is stale and taken over.
+// leaves no stuck lock: a lock whose process is gone is stale and taken over, and so is a lock
+// file, some seconds old, that names no process (its holder was killed while making it).
 #include <QLockFile>
 #include <QString>
 #include <QStringList>
