@@ -1,6 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "base/Platform.h"
+#include "base/Text.h"
 #include "office/TextDecoder.h"
+#include "sql/ProductFileLock.h"
 
 namespace velthorn::app {
 
@@ -182,8 +185,11 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
 
 QList<GivenPath> Inputs(const Options& options) {
     QList<GivenPath> inputs;
+    // The name as given and as the run takes it, without leading and trailing blanks.
     const auto add = [&inputs](const char* role, const QString& path) {
-        if (!path.isEmpty()) inputs.append({QLatin1String(role), path.trimmed()});
+        if (path.isEmpty()) return;
+        inputs.append({QLatin1String(role), path});
+        if (TrimBlanks(path) != path) inputs.append({QLatin1String(role), TrimBlanks(path)});
     };
     add("the price list (--price-list)", options.priceList);
     add("the product database (--data)", options.data);
@@ -194,6 +200,39 @@ QList<GivenPath> Inputs(const Options& options) {
     return inputs;
 }
 
+QList<GivenPath> Kept(const Options& options) {
+    QList<GivenPath> kept;
+    if (options.data.isEmpty()) return kept;
+    for (const QString& data : {options.data, TrimBlanks(options.data)}) {
+        for (const QString& lock : sql::ProductFileLock::LockFilesOf(data))
+            kept.append({QStringLiteral("the lock file of the product database"), lock});
+    }
+    return kept;
+}
+
+QString CheckTrimmedPaths(const Options& options) {
+    const bool restore = !options.restore.isEmpty();
+    const bool run = options.importFrom.isEmpty() && options.prepareFrom.isEmpty() &&
+                     !options.window && !restore;
+    if (!run && !restore) return QString();
+    const std::pair<const char*, QString> paths[] = {
+        {"--price-list", run ? options.priceList : QString()},
+        {"--data", options.data},
+        {"--restore", options.restore},
+    };
+    for (const auto& [option, given] : paths) {
+        const QString trimmed = TrimBlanks(given);
+        if (trimmed == given || platform::KindOf(given) == platform::PathKind::Missing) continue;
+        if (platform::SameFile(given, trimmed)) continue;
+        return QStringLiteral(
+                   "%1: \"%2\" is a file of its own, but the path is taken without its leading "
+                   "and trailing blanks, as \"%3\"; nothing was opened: rename the file or give "
+                   "its path without the blanks")
+            .arg(QLatin1String(option), given, trimmed);
+    }
+    return QString();
+}
+
 QList<GivenPath> Outputs(const Options& options) {
     QList<GivenPath> outputs;
     const auto add = [&outputs](const char* role, const QString& path) {
@@ -201,8 +240,11 @@ QList<GivenPath> Outputs(const Options& options) {
     };
     add("the trace (--trace)", options.trace);
     add("the report (--report)", options.report);
-    add("the copy (--import-access)", options.importTo);
-    add("the price list (--out)", options.out);
+    // These two commands check an existing file at their output themselves.
+    if (!options.importTo.isEmpty())
+        outputs.append({QStringLiteral("the copy (--import-access)"), options.importTo, true});
+    if (!options.out.isEmpty())
+        outputs.append({QStringLiteral("the price list (--out)"), options.out, true});
     add("the rejected rows (--rejects)", options.rejects);
     return outputs;
 }

@@ -38,6 +38,14 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
 // place), each with its option: the outputs are checked against them before anything is opened.
 QList<GivenPath> Inputs(const Options& options);
 QList<GivenPath> Outputs(const Options& options);
+// The files velthorn keeps for itself beside the inputs (the product file's lock files): no
+// output may replace them either.
+QList<GivenPath> Kept(const Options& options);
+
+// The run and the restore take their paths without leading and trailing blanks, as the window
+// does. What is wrong when a path given with blanks names an existing file other than the one
+// that would be opened (empty when nothing is): that file is never opened in its place.
+QString CheckTrimmedPaths(const Options& options);
 
 QString UsageText();
 

@@ -9,6 +9,7 @@
 
 #include "app/Commands.h"
 #include "base/Error.h"
+#include "base/Text.h"
 #ifdef VELTHORN_HAS_ACCESS_IMPORT
 #include "importer/AccessImport.h"
 #endif
@@ -51,14 +52,16 @@ int RunCommand(int argc, char** argv, const std::function<void()>& command) {
 
 int RunRestore(int argc, char** argv, const Options& options) {
     return RunCommand(argc, argv, [&options] {
-        const sql::Restored restored =
-            sql::RestoreBackup(options.restore, options.data, sql::kFileCommandTimeout);
+        // Taken as the run takes them, without leading and trailing blanks.
+        const QString backup = TrimBlanks(options.restore);
+        const QString data = TrimBlanks(options.data);
+        const sql::Restored restored = sql::RestoreBackup(backup, data, sql::kFileCommandTimeout);
         if (!restored.setAside.isEmpty()) {
-            Print(stdout, QStringLiteral("the damaged %1 was kept as %2\n")
-                              .arg(options.data, restored.setAside));
+            Print(stdout,
+                  QStringLiteral("the damaged %1 was kept as %2\n").arg(data, restored.setAside));
         }
         Print(stdout, QStringLiteral("%1 restored from %2 (version %3)\n")
-                          .arg(options.data, options.restore, restored.version));
+                          .arg(data, backup, restored.version));
     });
 }
 

@@ -22,17 +22,50 @@ using app::Print;
 
 namespace {
 
+QString NoDisplayMessage(const QString& why) {
+    return QStringLiteral(
+               "velthorn: there is no display to show the window on (%1).\n"
+               "Run the update without a window:\n"
+               "  velthorn --price-list FILE --data FILE\n"
+               "(velthorn --help lists every option.)\n")
+        .arg(why);
+}
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt's platform plug-in ends the program (an abort) when it cannot reach a display; while the
+// window's application is made, that end becomes the no-display message and exit status 1.
+void OnWindowStartMessage(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    if (type != QtFatalMsg) {
+        if (g_qtMessages) g_qtMessages(type, context, message);
+        return;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const QString plugin = qEnvironmentVariable("QT_QPA_PLATFORM");
+    QString why;
+    if (!plugin.isEmpty()) {
+        why = QStringLiteral("the platform plug-in \"%1\" cannot start%2")
+                  .arg(plugin, display.isEmpty() ? QStringLiteral(", DISPLAY is not set")
+                                                 : QStringLiteral(" on display %1").arg(display));
+    } else if (!display.isEmpty()) {
+        why = QStringLiteral("the display %1 cannot be reached").arg(display);
+    } else {
+        why = QStringLiteral("the window system cannot be reached");
+    }
+    Print(stderr, NoDisplayMessage(why));
+    std::_Exit(app::kExitFailed);
+}
+
 int RunWindow(int argc, char** argv, const app::Options& options) {
     if (!platform::CanShowWindow()) {
-        Print(stderr,
-              QStringLiteral("velthorn: there is no display to show the window on (DISPLAY is not "
-                             "set).\nRun the update without a window:\n"
-                             "  velthorn --price-list FILE --data FILE\n"
-                             "(velthorn --help lists every option.)\n"));
+        Print(stderr, NoDisplayMessage(QStringLiteral("DISPLAY is not set")));
         return app::kExitFailed;
     }
     platform::LeaveOwnConsole();
+    g_qtMessages = qInstallMessageHandler(OnWindowStartMessage);
     QApplication application(argc, argv);
+    qInstallMessageHandler(g_qtMessages);
     QApplication::setApplicationName(QStringLiteral("Velthorn"));
     QtWindow window;
     // Closing the window ends the program at once: the statements traced so far are kept.
@@ -80,8 +113,12 @@ int main(int argc, char** argv) {
         Print(stdout, QStringLiteral("velthorn %1 (%2)\n").arg(VELTHORN_VERSION, kBuildBrand));
         return app::kExitFinished;
     }
-    // Before any database is opened: no output may harm an input or another output.
-    const QString wrong = CheckOutputs(app::Inputs(*options), app::Outputs(*options));
+    // Before any database is opened: each path names the file that will be opened, and no
+    // output may harm an input, a file velthorn keeps, or another output.
+    QString wrong = app::CheckTrimmedPaths(*options);
+    if (wrong.isEmpty()) {
+        wrong = CheckOutputs(app::Inputs(*options), app::Outputs(*options), app::Kept(*options));
+    }
     if (!wrong.isEmpty()) {
         Print(stderr, "velthorn: " + wrong + "\n");
         return app::kExitUsage;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Error.h"
+#include "base/Text.h"
 #include "keys/BrandRules.h"
 #include "keys/FindNumbers.h"
 #include "keys/mduDate.h"
@@ -24,6 +25,58 @@ using velthorn::keys::MakeFindNO;
 using velthorn::keys::MakeFindNO_ISUZU;
 using velthorn::keys::MakeFindNO_NISSAN;
 using velthorn::keys::MakeThaiFind;
+
+// ---------------------------------------------------------------------------------------------
+// A number may hold no character that no one can see: each is found by its code point, a pair of
+// surrogates being one character, and named as U+XXXX with where it stands.
+
+TEST(HiddenCharacters, AreFoundByCodePointAndNamedWithTheirPlace) {
+    struct Case {
+        std::u16string number;
+        const char* named;  // nullptr: nothing hidden
+        qsizetype position;
+    };
+    const std::vector<Case> cases = {
+        {u"A2\t", "U+0009", 3},
+        {u"\u00A0A2", "U+00A0", 1},
+        {u"A\u200B2", "U+200B", 2},
+        {u"A2\U000E0020", "U+E0020", 3},           // a tag space, above U+FFFF
+        {u"\U0001F600A\U000E0020", "U+E0020", 3},  // behind a visible pair: the third character
+        {u"A2\U000E0101", "U+E0101", 3},           // variation selector 18
+        {u"A2\uFE0F", "U+FE0F", 3},
+        {u"A\u034F2", "U+034F", 2},
+        {u"\u3164A2", "U+3164", 1},
+        {u"A\u115F", "U+115F", 2},
+        {u"A\u1160", "U+1160", 2},
+        {u"A\uFFA0", "U+FFA0", 2},
+        {u"A\u180B2", "U+180B", 2},
+        {u"A\u180E2", "U+180E", 2},
+        {u"A\u00AD2", "U+00AD", 2},
+        {u"A\u2028", "U+2028", 2},
+        {u"A\uE000", "U+E000", 2},   // private use: whatever a font draws there
+        {u"A2\xD800", "U+D800", 3},  // a surrogate without its pair
+        {std::u16string(1, u'\xDC00') + u"A2", "U+DC00", 1},
+        {std::u16string(u"A2\0", 3), "U+0000", 3},
+        // Visible: Thai with its marks, a blank inside, other scripts and signs.
+        {u"\u0E01\u0E49\u0E33-12 3", nullptr, 0},
+        {u"\uFF21\uFF12", nullptr, 0},
+        {u"\U0001F600", nullptr, 0},
+        {u"  A2 ", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const QString number = QString::fromStdU16String(c.number);
+        SCOPED_TRACE(number.toStdString());
+        const std::optional<velthorn::HiddenCharacter> hidden =
+            velthorn::FirstHiddenCharacter(number);
+        if (!c.named) {
+            EXPECT_FALSE(hidden.has_value());
+            continue;
+        }
+        ASSERT_TRUE(hidden.has_value());
+        EXPECT_EQ(velthorn::CodePointName(hidden->codePoint), c.named);
+        EXPECT_EQ(hidden->position, c.position);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Find numbers drop blanks, slashes and hyphens; nothing else.

@@ -269,8 +269,14 @@ TEST_F(BadInput, NumbersHoldingHiddenCharactersAreRefusedBeforeTheRowIsWritten) 
           Case{"PartNO", "char(8207) || 'A2'", "U+200F"},
           Case{"PartNO", "char(65279) || 'A2'", "U+FEFF"},
           Case{"PartNO", "'A2' || char(0)", "U+0000"}, Case{"Kind", "char(9)", "U+0009"},
-          Case{"lAtNO", "'R1' || char(9)", "U+0009"},
-          Case{"AltNO", "'T1' || char(8203)", "U+200B"}}) {
+          Case{"lAtNO", "'R1' || char(9)", "U+0009"}, Case{"AltNO", "'T1' || char(8203)", "U+200B"},
+          // Above U+FFFF, and characters that are no format character yet show as nothing.
+          Case{"PartNO", "'A2' || char(917536)", "U+E0020 at position 3"},
+          Case{"PartNO", "'A' || char(128512) || char(917536)", "U+E0020 at position 3"},
+          Case{"PartNO", "'A2' || char(65039)", "U+FE0F"},
+          Case{"PartNO", "char(12644) || 'A2'", "U+3164"},
+          Case{"lAtNO", "'R1' || char(847)", "U+034F"},
+          Case{"AltNO", "'T1' || char(917761)", "U+E0101"}}) {
         SCOPED_TRACE(std::string(c.column) + " " + c.value);
         Make();
         Exec(workspace.priceList(),

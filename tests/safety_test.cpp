@@ -506,18 +506,36 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoDisplay, TheWindowSaysHowToRunWithoutIt) {
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(name);
-    run.setProcessEnvironment(environment);
-    run.start(Program("velthorn"), {});
-    ASSERT_TRUE(run.waitForFinished(30000));
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 1);
-    const QString err = QString::fromUtf8(run.readAllStandardError());
-    EXPECT_TRUE(err.contains("no display")) << err.toStdString();
-    EXPECT_TRUE(err.contains("--price-list FILE --data FILE")) << err.toStdString();
+    // A display number no X server answers on this machine.
+    int free = 99;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)))
+        ++free;
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QString>> set;
+    };
+    const std::vector<Case> cases = {
+        {"nothing named", {}},
+        {"a display no server answers", {{"DISPLAY", QStringLiteral(":%1").arg(free)}}},
+        {"the X plug-in and no display", {{"QT_QPA_PLATFORM", "xcb"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        for (const auto& [name, value] : c.set)
+            environment.insert(name, value);
+        run.setProcessEnvironment(environment);
+        run.start(Program("velthorn"), {});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 1);
+        const QString err = QString::fromUtf8(run.readAllStandardError());
+        EXPECT_TRUE(err.contains("no display")) << err.toStdString();
+        EXPECT_TRUE(err.contains("--price-list FILE --data FILE")) << err.toStdString();
+    }
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ PathKind KindOf(const QString& path);
 // Both paths name the same existing file, through any link (symbolic or hard).
 bool SameFile(const QString& a, const QString& b);
 
+// What tells an existing file from every other on this machine, whatever name (link or hard
+// link) it is reached by: on Linux its device and inode, on Windows its volume and file index,
+// as text fit for a file name. Empty when the path names no file.
+QString FileIdentity(const QString& path);
+
 // Puts `from` in place of `to` in one step, replacing a file there; empty on success, else the
 // reason.
 QString MoveIntoPlace(const QString& from, const QString& to);

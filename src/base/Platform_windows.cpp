@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/Platform.h"
 
@@ -44,21 +45,36 @@ PathKind KindOf(const QString& path) {
     return PathKind::Regular;
 }
 
+namespace {
+// The volume and file index of an existing file, through links (the handle opens the target).
+bool IdentityOf(const QString& path, BY_HANDLE_FILE_INFORMATION* info) {
+    HANDLE handle =
+        CreateFileW(Native(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(handle, info) != 0;
+    CloseHandle(handle);
+    return ok;
+}
+}  // namespace
+
 bool SameFile(const QString& a, const QString& b) {
-    const auto identity = [](const QString& path, BY_HANDLE_FILE_INFORMATION* info) {
-        HANDLE handle = CreateFileW(Native(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) return false;
-        const bool ok = GetFileInformationByHandle(handle, info) != 0;
-        CloseHandle(handle);
-        return ok;
-    };
     BY_HANDLE_FILE_INFORMATION first{}, second{};
-    if (!identity(a, &first) || !identity(b, &second)) return false;
+    if (!IdentityOf(a, &first) || !IdentityOf(b, &second)) return false;
     return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
+}
+
+QString FileIdentity(const QString& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IdentityOf(path, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return QString();
+    }
+    const quint64 index = (static_cast<quint64>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return QStringLiteral("%1-%2")
+        .arg(static_cast<qulonglong>(info.dwVolumeSerialNumber), 0, 16)
+        .arg(static_cast<qulonglong>(index), 0, 16);
 }
 
 QString MoveIntoPlace(const QString& from, const QString& to) {
@@ -120,7 +136,12 @@ QString ReadHidden(const QString& prompt) {
     for (;;) {
         const wint_t c = _getwch();
         if (c == L'\r' || c == L'\n') break;
-        if (c == 3) break;  // Ctrl+C
+        if (c == 3) {
+            // Ctrl+C at the prompt ends the program as it ends a run; nothing has begun yet.
+            std::fputws(L"\n", stderr);
+            std::fflush(stderr);
+            std::_Exit(128 + SIGINT);
+        }
         if (c == L'\b') {
             line.chop(1);
             continue;

@@ -2,6 +2,7 @@
 // Text helpers every layer may use. Only the blank (U+0020) counts as a
 // blank: tabs and other white space are part of a value.
 #include <QString>
+#include <optional>
 #include <string>
 
 namespace velthorn {
@@ -13,12 +14,20 @@ QString TrimBlanks(const QString& text);
 std::u32string ToCodePoints(const QString& text);
 QString FromCodePoints(const std::u32string& text);
 
+// A character no one can see in a number, where it stands.
+struct HiddenCharacter {
+    qsizetype position;  // 1 for the first character, counting characters, not UTF-16 units
+    char32_t codePoint;  // a lone surrogate is given as itself
+};
+
 // The first character of a number that no one can see or type as a plain blank: control and
 // format characters (tab, line breaks, NUL, zero-width space, direction marks, byte-order
-// mark), line and paragraph separators and every space but the blank. Negative when none.
-qsizetype FirstHiddenCharacter(const QString& number);
+// mark, tags), surrogates not in a pair, private-use characters, line and paragraph
+// separators, every space but the blank, and the characters Unicode says to draw as nothing
+// (variation selectors, fillers, the combining grapheme joiner). Nothing when there is none.
+std::optional<HiddenCharacter> FirstHiddenCharacter(const QString& number);
 
-// A character as messages name it: "U+0009".
-QString CodePointName(QChar c);
+// A character as messages name it: "U+0009", "U+E0020".
+QString CodePointName(char32_t c);
 
 }  // namespace velthorn

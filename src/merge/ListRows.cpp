@@ -11,9 +11,13 @@ namespace {
 // The part number as a message shows it: hidden characters written as <U+XXXX>.
 QString Shown(const QString& number) {
     QString shown;
-    for (QChar c : number) {
-        const QString one(c);
-        shown += FirstHiddenCharacter(one) == 0 ? u'<' + CodePointName(c) + u'>' : one;
+    for (qsizetype i = 0; i < number.size();) {
+        const bool pair = number.at(i).isHighSurrogate() && i + 1 < number.size() &&
+                          number.at(i + 1).isLowSurrogate();
+        const QString one = number.mid(i, pair ? 2 : 1);
+        const std::optional<HiddenCharacter> hidden = FirstHiddenCharacter(one);
+        shown += hidden ? u'<' + CodePointName(hidden->codePoint) + u'>' : one;
+        i += one.size();
     }
     return shown;
 }
@@ -30,11 +34,11 @@ QString Describe(const sql::Recordset& rows) {
 
 // A number with a hidden character would be a different part from the one it looks like.
 void RequireVisible(const char* column, const QString& number) {
-    const qsizetype at = FirstHiddenCharacter(number);
-    if (at < 0) return;
+    const std::optional<HiddenCharacter> hidden = FirstHiddenCharacter(number);
+    if (!hidden) return;
     throw VelthornError(QStringLiteral("%1 holds the invisible character %2 at position %3")
-                            .arg(QLatin1String(column), CodePointName(number.at(at)))
-                            .arg(at + 1));
+                            .arg(QLatin1String(column), CodePointName(hidden->codePoint))
+                            .arg(hidden->position));
 }
 }  // namespace
 

@@ -149,7 +149,7 @@ void PriceListWriter::Commit() {
     if (!finished_)
         Fail(QStringLiteral("cannot put it in place"), QStringLiteral("it is not finished"));
     // Checked again: the name may have changed since the writing began.
-    const QString wrong = CheckOutput({QStringLiteral("the price list"), path_});
+    const QString wrong = CheckOutput({QStringLiteral("the price list"), path_, true});
     if (!wrong.isEmpty()) Fail(QStringLiteral("cannot put it in place"), wrong);
     RequireReplaceable(path_);
     QFile::setPermissions(working_, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -77,10 +77,9 @@ std::variant<schema::pricelist::ListRow, Rejection> ReadSupplierRow(const office
         {ListColumn::AltNO, &list.altNO},
     };
     for (const auto& [column, number] : numbers) {
-        const qsizetype at = FirstHiddenCharacter(*number);
-        if (at >= 0) {
-            return reject(column, texts::RejectHiddenCharacter(CodePointName(number->at(at)),
-                                                               QString::number(at + 1)));
+        if (const std::optional<HiddenCharacter> hidden = FirstHiddenCharacter(*number)) {
+            return reject(column, texts::RejectHiddenCharacter(CodePointName(hidden->codePoint),
+                                                               QString::number(hidden->position)));
         }
     }
     const Amount price = ReadAmount(cell(ListColumn::Price), decimal);

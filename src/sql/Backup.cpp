@@ -150,6 +150,15 @@ QString WriteCheckedCopy(const QString& source, const QString& part, NameFor nam
             CopyPages(from.get(), to.get(), what,
                       QDeadlineTimer(std::chrono::seconds(kFileCommandTimeout)),
                       QStringLiteral("%1: %2 is in use by another program").arg(what, source));
+            // The copy keeps no write-ahead log: whoever opens it later, even only to read it,
+            // leaves no -wal or -shm file beside it.
+            char* failed = nullptr;
+            if (sqlite3_exec(to.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, &failed) !=
+                SQLITE_OK) {
+                const QString reason = QString::fromUtf8(failed ? failed : "");
+                sqlite3_free(failed);
+                throw VelthornError(QStringLiteral("%1: %2").arg(what, reason));
+            }
             QString damage;
             if (QuickCheck(to.get(), &damage) != Health::Sound) {
                 throw VelthornError(
@@ -195,8 +204,15 @@ QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep)
     // clock was set back since the others were made.
     QStringList others = BackupsOf(databaseFile);
     others.removeAll(written);
-    while (others.size() > keep - 1)
-        QFile::remove(others.takeFirst());
+    while (others.size() > keep - 1) {
+        const QString old = others.takeFirst();
+        QFile::remove(old);
+        // With it what reading it left beside it (backups once kept a write-ahead log).
+        for (const char* companion : {"-wal", "-shm"}) {
+            if (platform::KindOf(old + QLatin1String(companion)) == platform::PathKind::Regular)
+                QFile::remove(old + QLatin1String(companion));
+        }
+    }
     return written;
 }
 
@@ -228,16 +244,73 @@ QString ProductVersion(const QString& databaseFile) {
     return version;
 }
 
-Restored RestoreBackup(const QString& backupFile, const QString& databaseFile, int timeoutSeconds) {
-    if (platform::KindOf(backupFile) != platform::PathKind::Regular) {
-        throw VelthornError(QStringLiteral("backup not found: %1").arg(backupFile));
+namespace {
+// A path as the restore takes it: a link stands for the file it names.
+QString ThroughLink(const QString& path) {
+    if (platform::KindOf(path) != platform::PathKind::Link) return path;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+// Opening a backup kept in write-ahead mode (as backups were written before they kept no log),
+// even only to read it, leaves an empty -wal and a -shm beside it: those the restore made are
+// removed when it ends.
+class ReadsLeaveNothing {
+  public:
+    explicit ReadsLeaveNothing(const QString& file)
+        : wal_(file + QStringLiteral("-wal")),
+          shm_(file + QStringLiteral("-shm")),
+          hadWal_(platform::KindOf(wal_) != platform::PathKind::Missing),
+          hadShm_(platform::KindOf(shm_) != platform::PathKind::Missing) {}
+    ~ReadsLeaveNothing() {
+        const bool wal = platform::KindOf(wal_) == platform::PathKind::Regular;
+        if (!hadWal_ && wal && QFileInfo(wal_).size() == 0) QFile::remove(wal_);
+        if (!hadShm_ && platform::KindOf(wal_) == platform::PathKind::Missing &&
+            platform::KindOf(shm_) == platform::PathKind::Regular) {
+            QFile::remove(shm_);
+        }
+    }
+    ReadsLeaveNothing(const ReadsLeaveNothing&) = delete;
+    ReadsLeaveNothing& operator=(const ReadsLeaveNothing&) = delete;
+
+  private:
+    QString wal_, shm_;
+    bool hadWal_, hadShm_;
+};
+}  // namespace
+
+Restored RestoreBackup(const QString& backupGiven, const QString& databaseGiven,
+                       int timeoutSeconds) {
+    const QString backupFile = ThroughLink(backupGiven);
+    switch (platform::KindOf(backupFile)) {
+        case platform::PathKind::Regular:
+            break;
+        case platform::PathKind::Missing:
+        case platform::PathKind::Link:  // to nothing
+            throw VelthornError(QStringLiteral("backup not found: %1").arg(backupGiven));
+        default:
+            throw VelthornError(
+                QStringLiteral("the backup %1 is not a plain file").arg(backupGiven));
+    }
+    const ReadsLeaveNothing cleared(backupFile);
+    const QString databaseFile = ThroughLink(databaseGiven);
+    const QString folder = QFileInfo(databaseFile).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        throw VelthornError(QStringLiteral("cannot restore %1: the folder %2 does not exist")
+                                .arg(databaseGiven, QDir::toNativeSeparators(folder)));
+    }
+    if (platform::KindOf(databaseFile) == platform::PathKind::Link) {
+        throw VelthornError(
+            QStringLiteral("cannot restore %1: it is a link to nothing; name the product file "
+                           "itself")
+                .arg(databaseGiven));
     }
     ProductFileLock lock(databaseFile);
     QString holder;
     if (!lock.TryLock(&holder)) {
         throw VelthornError(QStringLiteral("%1 is being updated or restored (%2); restore it "
                                            "when that has ended")
-                                .arg(databaseFile, holder));
+                                .arg(databaseGiven, holder));
     }
     CheckIntegrity(backupFile);
     Restored restored;
@@ -257,10 +330,25 @@ Restored RestoreBackup(const QString& backupFile, const QString& databaseFile, i
     bool sound = false;
     const platform::PathKind kind = platform::KindOf(databaseFile);
     if (kind == platform::PathKind::Regular) {
+        // Another database is never taken for a damaged product file and replaced.
+        if (IsAccessFile(databaseFile)) {
+            throw VelthornError(QStringLiteral("%1: %2 is an Access database, not a product file "
+                                               "this tool backs up; nothing was restored")
+                                    .arg(what, databaseFile));
+        }
         QString found;
         const Health health = HealthOf(databaseFile, &found, timeoutSeconds * 1000);
         if (health == Health::Busy) throw VelthornError(inUse);
         sound = health == Health::Sound;
+        if (sound) {
+            try {
+                ProductVersion(databaseFile);
+            } catch (const VelthornError& error) {
+                throw VelthornError(QStringLiteral("%1: %2; nothing was restored: name the "
+                                                   "product database file")
+                                        .arg(what, error.message()));
+            }
+        }
     } else if (kind != platform::PathKind::Missing) {
         throw VelthornError(QStringLiteral("%1: %2 is not a plain file").arg(what, databaseFile));
     }

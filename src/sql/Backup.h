@@ -13,7 +13,8 @@ inline constexpr int kBackupsKept = 5;
 // same second has that name), under a working name until it is complete and checked, and keeps
 // the newest `keep` backups of the file: the one just written always, and the others by the time
 // stamp in their names. Returns the new backup's path; raises when it cannot be written or its
-// check fails, leaving no file under a backup's name.
+// check fails, leaving no file under a backup's name. A backup keeps no write-ahead log, so that
+// reading it later leaves no -wal or -shm file beside it.
 QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep = kBackupsKept);
 
 // The backups of exactly this file, by the names this tool gives them (matched literally; an
@@ -34,9 +35,12 @@ struct Restored {
 
 // Puts a backup back in place of the file. The backup is checked first (a sound SQLite file, a
 // product database of a supported version); the product file may be missing or damaged (a
-// damaged one is kept beside it, renamed). A product file that another program holds is waited
-// for up to `timeoutSeconds`, then the restore stops and says so. Raises, changing nothing,
-// when anything is wrong. One run or restore at a time per product file.
-Restored RestoreBackup(const QString& backupFile, const QString& databaseFile, int timeoutSeconds);
+// damaged one is kept beside it, renamed), but another sound database (a price list) or an
+// Access file is never replaced. A link, given for either, stands for the file it names. A
+// product file that another program holds is waited for up to `timeoutSeconds`, then the
+// restore stops and says so. Raises, changing nothing, when anything is wrong. One run or
+// restore at a time per product file.
+Restored RestoreBackup(const QString& backupGiven, const QString& databaseGiven,
+                       int timeoutSeconds);
 
 }  // namespace velthorn::sql

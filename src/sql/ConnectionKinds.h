@@ -2,6 +2,7 @@
 // The connection strings of the two databases, and how a string is reached on this machine.
 #include <QString>
 
+#include "base/DatabaseFile.h"
 #include "schema/SqlValues.h"
 
 namespace velthorn::sql {
@@ -50,8 +51,8 @@ struct OpenTarget {
 // missing or not a database, an Access file without an Access driver is reported on open).
 OpenTarget ResolveTarget(const QString& connectionString);
 
-// Whether the file starts as an Access (Jet/ACE) database.
-bool IsAccessFile(const QString& path);
-bool IsSqliteFile(const QString& path);
+// Whether the file starts as an Access (Jet/ACE) or a SQLite database.
+using velthorn::IsAccessFile;
+using velthorn::IsSqliteFile;
 
 }  // namespace velthorn::sql

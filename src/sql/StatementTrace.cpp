@@ -56,6 +56,8 @@ void StatementTrace::Finish() {
     if (!state.stream) return;
     state.stream->flush();
     state.stream.reset();
+    // A write that failed on the way (a full disk) fails here: the trace is discarded whole
+    // rather than put in place cut off.
     std::unique_ptr<OutputFile> file = std::move(state.file);
     file->Commit();
 }

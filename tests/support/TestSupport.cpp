@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -159,6 +163,24 @@ demo::ListRecord ListRow(const QString& kind, const QString& partNO, const QStri
     row.price = schema::Currency::Parse(price);
     row.sale = schema::Currency::Parse(sale);
     return row;
+}
+
+QString Sha256Of(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("missing");
+    return QString::fromLatin1(
+        QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray ContentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteContent(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
 }
 
 QString Program(const QString& name) {

@@ -117,6 +117,11 @@ QVariant Value(const QString& path, const QString& sql);
 // Runs a statement on a SQLite file.
 void Exec(const QString& path, const QString& sql);
 
+// A file's SHA-256 in hex ("missing" when it cannot be read), its content, and a file written.
+QString Sha256Of(const QString& path);
+QByteArray ContentOf(const QString& path);
+void WriteContent(const QString& path, const QByteArray& content);
+
 // A part record with the given identifier and number, and plain names and prices.
 demo::PartRecord Part(int32_t id, const QString& kind, const QString& partNO,
                       const QString& price = "100", const QString& sale = "90");
