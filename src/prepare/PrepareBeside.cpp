@@ -31,10 +31,11 @@ QString Beside(const QString& supplierFile, const QString& suffix) {
 void RequireOutputs(const SupplierPreview& preview) {
     const QString wrong =
         CheckOutputs({{QStringLiteral("the supplier's file"), preview.file}},
-                     {{QStringLiteral("the price list"), preview.list},
+                     {{QStringLiteral("the price list"), preview.list, true},
                       {QStringLiteral("the rows not taken"), RejectsBeside(preview.file)},
                       {QStringLiteral("the supplier's profile"), preview.profile}});
     if (!wrong.isEmpty()) throw VelthornError(wrong);
+    // An earlier price list there is replaced; any other database is not.
     RequireReplaceable(preview.list);
 }
 
