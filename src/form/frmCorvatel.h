@@ -69,16 +69,37 @@ inline constexpr int kDetailGridRows = 30;
 inline constexpr int kReadBackAttempts = 3;
 
 // The form is the house's table of contents: its procedures are grouped below by the file that
-// defines them, one heading per file, lowest layer last.
+// defines them, one heading per file, from the form itself down to the merge; the window's data
+// model and the form's own state close it.
 class frmCorvatel {
   public:
     explicit frmCorvatel(FormView& view, QString brand = kBuildBrand);
+    FormView& view() { return view_; }
+    // Today, for the date stamp; tests fix it.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     // ---- form/frmCorvatel.cpp: opening and closing the window, the grid, statement helpers
     void Form_Load();
     void Form_Unload();
     void InitDetailGrid();
 
+  private:
+    // A later report starts on an empty grid.
+    void ClearDetailLines();
+    const schema::VersionInfo& Version() const;
+    // Every statement is assembled in strSQL, then opened in the record set on the connection.
+    void OpenSql(sql::Recordset& recordset, sql::Connection& connection, const QString& statement);
+    // ... or executed on the connection.
+    void ExecuteSql(sql::Connection& connection, const QString& statement,
+                    qint64* recordsAffected = nullptr);
+    // Write, then read back: `write` runs, then the statement `readBack` gives is opened in
+    // rsCheck on the connection; both are repeated while it finds nothing, at most
+    // kReadBackAttempts times, and then the run fails saying that `what` cannot be read back.
+    void WriteAndReadBack(sql::Connection& connection, const std::function<void()>& write,
+                          const std::function<QString()>& readBack,
+                          const std::function<QString()>& what);
+
+  public:
     // ---- form/UpdateRun.cpp: the update run, its steps and its one failure path
     void cmdUpDate_Click();
     void RunUpdateSteps();
@@ -102,6 +123,12 @@ class frmCorvatel {
     // there is taken for a price list as it is.
     void SetSupplierFiles(SupplierFiles* supplierFiles) { supplierFiles_ = supplierFiles; }
 
+  private:
+    bool LockProductFile(QString* holder);
+    void BackUpProductFile();
+    void FailurePath(const QString& detail);
+
+  public:
     // ---- form/PrepareFirst.cpp: a supplier's file prepared into a price list beside it
     // False when the run stops here (the operator cancelled, or the file gave no list); else
     // `priceListPath` names the price list to run on.
@@ -126,6 +153,11 @@ class frmCorvatel {
     void TransferPriceList();
     void TransferPriceListAll();
 
+  private:
+    // Fills intChunk from the chunk index open in rsList, and closes it.
+    void ReadChunkList();
+
+  public:
     // ---- merge/UpdatePart.cpp: one list part merged into the part tables, or staged
     void UpdatePart(const QString& Kind, const QString& PartNO, const QString& lKind,
                     const QString& lAtNO, const QString& AKind, const QString& AltNO,
@@ -151,6 +183,11 @@ class frmCorvatel {
     int AddNewPartP61(int16_t n);
     int AddNewPartP64(int16_t n);
 
+  private:
+    // The layout procedure every AddNewPart... entry point hands its layout to.
+    int AddNewPartWithLayout(schema::Layout layout, int16_t n);
+
+  public:
     // ---- merge/AltGroups.cpp: alternate-number groups and factory links
     int CopyAltAndFactory(int32_t own, int32_t replacement, int32_t alternate);
     void RebuildAltGroups();
@@ -164,23 +201,54 @@ class frmCorvatel {
     int16_t HasPriceListAll();
     void ComparePrices();
 
+  private:
+    // One line of the change report, at the grid's row `reportRow` (the grid grows as needed).
+    void WriteReportLine(int reportRow, const schema::pricelist::ListRow& row,
+                         const merge::StoredPrices& stored);
+    // The walk of both checking passes: every row of every chunk, its progress, the lookup of
+    // its stored prices and the difference rule; `onDifference` gets each row that differs.
+    void CheckListRows(bool renewPerChunk,
+                       const std::function<void(const schema::pricelist::ListRow&,
+                                                const merge::StoredPrices&)>& onDifference);
+
+    // ---- merge/bulk/BulkEngine.cpp: which engine the run takes
+    // The bulk engine where the product connection's backend takes it, else the rows in turn.
+    void ChooseEngine();
+
+  public:
     // ---- merge/bulk/BulkTransfer.cpp: the transfer passes, many rows to a statement
     void BulkTransferPriceList();
     void BulkTransferPriceListAll();
 
+  private:
+    // The work tables of the calls, made afresh on the connection.
+    void BulkPrepareCallTables();
+    // The calls of one list row (its own number, and its replacement and alternate numbers
+    // where `withSlots`) staged as rows of vt_calls.
+    void BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,
+                      int64_t rowIndex, bool withSlots);
+    // Merges the staged calls into the part tables and stages the parts they did not find. A
+    // part row that cannot be read stops the merge at the list row of the first call that found
+    // it: the rows before are merged, then the error is raised.
+    void BulkMergeCalls();
+
+  public:
     // ---- merge/bulk/BulkAddNewPart.cpp: the staged parts added a batch at a time
     int BulkAddNewPart(int16_t n);
 
-    // ---- merge/bulk/BulkPriceCheck.cpp: the checks, a chunk to a statement
+    // ---- merge/bulk/BulkPriceCheck.cpp: the checks, a batch of rows to a lookup
     void BulkCheckPrices();
     void BulkComparePrices();
 
+  private:
+    void BulkCheckListRows(bool renewPerChunk,
+                           const std::function<void(const schema::pricelist::ListRow&,
+                                                    const merge::StoredPrices&)>& onDifference,
+                           const std::function<void()>& afterChunk);
+
+  public:
     // ---- merge/bulk/BulkAltGroups.cpp: the groups reorganised in one pass
     void BulkRebuildAltGroups();
-
-    FormView& view() { return view_; }
-    // Today, for the date stamp; tests fix it.
-    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     // ---- the window's data model
     CreatedOnFirstUse<sql::Connection> cnPriceList{QStringLiteral("cnPriceList")};
@@ -204,67 +272,7 @@ class frmCorvatel {
     int32_t lngMatchCount = 0;
 
   private:
-    // ---- form/frmCorvatel.cpp
-    // A later report starts on an empty grid.
-    void ClearDetailLines();
-    const schema::VersionInfo& Version() const;
-    // Every statement is assembled in strSQL, then opened in the record set on the connection.
-    void OpenSql(sql::Recordset& recordset, sql::Connection& connection, const QString& statement);
-    // ... or executed on the connection.
-    void ExecuteSql(sql::Connection& connection, const QString& statement,
-                    qint64* recordsAffected = nullptr);
-    // Write, then read back: `write` runs, then the statement `readBack` gives is opened in
-    // rsCheck on the connection; both are repeated while it finds nothing, at most
-    // kReadBackAttempts times, and then the run fails saying that `what` cannot be read back.
-    void WriteAndReadBack(sql::Connection& connection, const std::function<void()>& write,
-                          const std::function<QString()>& readBack,
-                          const std::function<QString()>& what);
-
-    // ---- form/UpdateRun.cpp
-    bool LockProductFile(QString* holder);
-    void BackUpProductFile();
-    void FailurePath(const QString& detail);
-
-    // ---- merge/TransferPriceList.cpp
-    // Fills intChunk from the chunk index open in rsList, and closes it.
-    void ReadChunkList();
-
-    // ---- merge/AddNewPart.cpp
-    // The layout procedure every AddNewPart... entry point hands its layout to.
-    int AddNewPartWithLayout(schema::Layout layout, int16_t n);
-
-    // ---- merge/bulk/BulkEngine.cpp
-    // The bulk engine where the product connection's backend takes it, else the rows in turn.
-    void ChooseEngine();
-
-    // ---- merge/bulk/BulkTransfer.cpp
-    // The work tables of the calls, made afresh on the connection.
-    void BulkPrepareCallTables();
-    // The calls of one list row (its own number, and its replacement and alternate numbers
-    // where `withSlots`) staged as rows of vt_calls.
-    void BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,
-                      int64_t rowIndex, bool withSlots);
-    // Merges the staged calls into the part tables and stages the parts they did not find. A
-    // part row that cannot be read stops the merge at the list row of the first call that found
-    // it: the rows before are merged, then the error is raised.
-    void BulkMergeCalls();
-
-    // ---- merge/bulk/BulkPriceCheck.cpp
-    void BulkCheckListRows(bool renewPerChunk,
-                           const std::function<void(const schema::pricelist::ListRow&,
-                                                    const merge::StoredPrices&)>& onDifference,
-                           const std::function<void()>& afterChunk);
-
-    // ---- merge/PriceCheck.cpp
-    // One line of the change report, at the grid's row `reportRow` (the grid grows as needed).
-    void WriteReportLine(int reportRow, const schema::pricelist::ListRow& row,
-                         const merge::StoredPrices& stored);
-    // The walk of both checking passes: every row of every chunk, its progress, the lookup of
-    // its stored prices and the difference rule; `onDifference` gets each row that differs.
-    void CheckListRows(bool renewPerChunk,
-                       const std::function<void(const schema::pricelist::ListRow&,
-                                                const merge::StoredPrices&)>& onDifference);
-
+    // ---- the form's own state
     FormView& view_;
     QString buildBrand_;
     std::unique_ptr<sql::ProductFileLock> productLock_;
