@@ -97,6 +97,7 @@ run() {
     t0=$(date +%s.%N)
     ./build/bin/velthorn --price-list "$out/$engine/PriceList_DAIHATSU.db" --server 127.0.0.1 \
         --database "stock_$engine" --login "$user" --password "$password" $flag \
+        --trace "$out/trace-$engine.sql" \
         >"$out/run-$engine.out" 2>"$out/run-$engine.err" || {
         echo "server-run: the $engine run failed:" >&2
         tail -5 "$out/run-$engine.err" >&2
@@ -116,6 +117,8 @@ rows_s=$(cat "$out/seconds-rows")
 trips_rows=$(cat "$out/round-trips")
 per_bulk=$(python3 -c "print(f'{$trips_bulk / $list_rows:.3f}')")
 per_rows=$(python3 -c "print(f'{$trips_rows / $list_rows:.2f}')")
+statements_bulk=$(grep -c '^/\* cnData' "$out/trace-bulk.sql")
+statements_rows=$(grep -c '^/\* cnData' "$out/trace-rows.sql")
 projected=$(python3 -c "print(f'{$bulk_s / $list_rows * 400000:.0f}')")
 cmp "$out/run-bulk.out" "$out/run-rows.out" >/dev/null &&
     echo "both runs printed the same end message, report and summary" >&2 ||
@@ -123,6 +126,7 @@ cmp "$out/run-bulk.out" "$out/run-rows.out" >/dev/null &&
 
 echo
 echo "list rows: $list_rows; measured round trip added by the proxy: $measured ms"
-echo "bulk: $bulk_s s, $trips_bulk round trips; row by row: $rows_s s, $trips_rows round trips"
+echo "bulk: $bulk_s s, $statements_bulk statements, $trips_bulk round trips;" \
+    "row by row: $rows_s s, $statements_rows statements, $trips_rows round trips"
 echo "server $rows rows at 0.5 ms: bulk $bulk_s s, row-by-row $rows_s s;" \
     "round trips $per_bulk and $per_rows per list row; full size projected $projected s"

@@ -138,13 +138,7 @@ const std::vector<WorkColumn>& IdColumns() {
 
 const std::vector<WorkColumn>& CheckColumns() {
     static const std::vector<WorkColumn> columns = {
-        {"ord", WorkType::Key},      {"kind", WorkType::Text},     {"partno", WorkType::Text},
-        {"partnew", WorkType::Text}, {"fpartnew", WorkType::Text}, {"lkind", WorkType::Text},
-        {"latno", WorkType::Text},   {"akind", WorkType::Text},    {"altno", WorkType::Text},
-        {"ename", WorkType::Text},   {"tname", WorkType::Text},    {"model", WorkType::Text},
-        {"imp", WorkType::Text},     {"price", WorkType::Amount},  {"sale", WorkType::Amount},
-        {"find", WorkType::Text},
-    };
+        {"ord", WorkType::Key}, {"kind", WorkType::Text}, {"num", WorkType::Text}};
     return columns;
 }
 
@@ -293,16 +287,10 @@ QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids) {
            ")";
 }
 
-QString DeleteStagedRows(int32_t brandId,
-                         const std::vector<std::pair<QString, QString>>& kindAndNumber) {
-    QStringList conditions;
-    for (const auto& [kind, number] : kindAndNumber) {
-        conditions << (kind.isEmpty()
-                           ? "PartNO = " + Quote(number)
-                           : "(Kind = " + Quote(kind) + " And PartNO = " + Quote(number) + ")");
-    }
-    return "Delete From PriceList Where BrandID = " + Num(brandId) + " And (" +
-           conditions.join(QStringLiteral(" Or ")) + ")";
+QString DeleteStagedRowsBefore(const Dialect& dialect, int32_t brandId, int64_t seq) {
+    return "DELETE FROM PriceList WHERE BrandID = " + Num(brandId) + " AND EXISTS (SELECT 1 FROM " +
+           dialect.Work("vt_staged") + " s WHERE s.seq < " + Num(seq) +
+           " AND s.partno = PriceList.PartNO AND (s.kind = '' OR s.kind = PriceList.Kind))";
 }
 
 QString InsertPartRows(int32_t brandId, const std::vector<std::vector<QString>>& rows) {
@@ -342,16 +330,12 @@ QString InsertFactoryLinks(int32_t brandId, const std::vector<std::pair<int32_t,
 
 QString SelectStoredForChecks(const Dialect& dialect, int32_t brandId, const PriceColumns& prices,
                               bool byFind) {
-    return "SELECT c.ord AS ord, c.kind AS Kind, c.partno AS PartNO, c.partnew AS PartNew, "
-           "c.fpartnew AS FPartNew, c.lkind AS lKind, c.latno AS lAtNO, c.akind AS AKind, "
-           "c.altno AS AltNO, c.ename AS EName, c.tname AS TName, c.model AS Model, "
-           "c.imp AS Import, c.price AS Price, c.sale AS Sale, p.PartID AS Found, p." +
-           prices.price + " AS StoredPrice, p." + prices.sale + " AS StoredSale FROM " +
-           dialect.Work("vt_check") + " c LEFT JOIN " + Pta(brandId) +
-           " p ON p.PartID = (SELECT MIN(q.PartID) FROM " + Pta(brandId) + " q WHERE " +
-           FindsPart(QStringLiteral("q"),
-                     byFind ? QStringLiteral("c.find") : QStringLiteral("c.partno"),
-                     QStringLiteral("c.kind"), byFind) +
+    return "SELECT c.ord AS ord, p.PartID AS Found, p." + prices.price + " AS StoredPrice, p." +
+           prices.sale + " AS StoredSale FROM " + dialect.Work("vt_check") + " c LEFT JOIN " +
+           Pta(brandId) + " p ON p.PartID = (SELECT MIN(q.PartID) FROM " + Pta(brandId) +
+           " q WHERE " +
+           FindsPart(QStringLiteral("q"), QStringLiteral("c.num"), QStringLiteral("c.kind"),
+                     byFind) +
            ") ORDER BY c.ord";
 }
 

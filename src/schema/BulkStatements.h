@@ -37,7 +37,7 @@ const std::vector<WorkColumn>& WinnerColumns();  // vt_win: the call whose value
 const std::vector<WorkColumn>& StagedColumns();  // vt_staged: the staged parts in their order
 const std::vector<WorkColumn>& KeyColumns();     // vt_keys: numbers to look up
 const std::vector<WorkColumn>& IdColumns();      // vt_ids: identifiers to read rows of
-const std::vector<WorkColumn>& CheckColumns();   // vt_check: list rows to check
+const std::vector<WorkColumn>& CheckColumns();   // vt_check: numbers of list rows to check
 
 QString DropWork(const Dialect& dialect, const char* table);
 // An index of a work table on one of its columns (the statements that look rows up by it would
@@ -83,10 +83,10 @@ QString SelectFactoryLinksOf(const Dialect& dialect, int32_t brandId);
 QString SelectPool(const QString& series);
 QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids);
 QString InsertPartRows(int32_t brandId, const std::vector<std::vector<QString>>& rows);
-// The staged rows the given parts take away: a number's rows of its kind code, or all of the
-// number's rows where the kind code is empty.
-QString DeleteStagedRows(int32_t brandId,
-                         const std::vector<std::pair<QString, QString>>& kindAndNumber);
+// The staged rows that the staged parts before `seq` (in the order they are taken) took away: a
+// number's rows of its kind code, or all of the number's rows where the kind code is empty.
+// (When every staged part was added, all of the brand's staged rows go at once.)
+QString DeleteStagedRowsBefore(const Dialect& dialect, int32_t brandId, int64_t seq);
 QString InsertAltRows(int32_t brandId, const std::vector<QStringList>& rows);
 QString DeleteGroupRowsOf(int32_t brandId, const std::vector<int32_t>& partIds);
 QString InsertGroupRows(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows);
@@ -94,7 +94,8 @@ QString DeleteFactoryLinksOf(int32_t brandId, const std::vector<int32_t>& partId
 QString InsertFactoryLinks(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows);
 
 // --- the checks
-// Every list row with the prices stored for its part (the part's first row), in list order.
+// Each number staged for checking (by the order of its list row) with the prices stored for its
+// part (the part's first row), in that order; Found is null where the part is missing.
 QString SelectStoredForChecks(const Dialect& dialect, int32_t brandId, const PriceColumns& prices,
                               bool byFind);
 // The second pass's rows, several in one insert.

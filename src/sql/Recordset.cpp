@@ -113,17 +113,17 @@ int32_t Recordset::RecordCount() {
             QStringLiteral("operation is not allowed when the object is closed (record set)"));
     }
     // A small set is fetched and kept; a large one, on the embedded backend, is counted by a
-    // second reading of the statement, so that it is never held in memory. (A server's driver
-    // may not run a second statement while this one's rows are pending: there all is kept.)
+    // statement of its own, so that it is never held in memory. (A server's driver may not run a
+    // second statement while this one's rows are pending: there all is kept.)
     const bool streamed = connection_->backend() == Backend::Sqlite;
     while ((!streamed || rows_.size() < kRowsKeptForCounting) && FetchOne()) {
     }
     int64_t count = consumed_ + static_cast<int64_t>(rows_.size());
     if (!exhausted_) {
-        count = 0;
-        QueryLease counting = connection_->Run(sql_, true);
-        while (counting.query->next())
-            ++count;
+        QueryLease counting =
+            connection_->Run(QStringLiteral("SELECT COUNT(*) FROM (") + sql_ + u')', true);
+        const bool counted = counting.query->next();
+        count = counted ? counting.query->value(0).toLongLong() : 0;
         Connection::Release(counting);
     }
     if (count > INT32_MAX) throw VelthornError(QStringLiteral("too many rows to count"));

@@ -14,6 +14,10 @@ namespace velthorn::sql {
 namespace {
 // Shapes are few (one per statement form and variant); the cap only guards against surprises.
 constexpr size_t kMaxPrepared = 512;
+// A long statement, or one with more values than this (a multi-row insert), is run as its text:
+// binding goes through every parameter's name for each value, and the shape would serve once.
+constexpr int kMaxShapedLength = 4000;
+constexpr int kMaxBoundValues = 64;
 }  // namespace
 
 QueryLease Connection::Run(const QString& sql, bool forRead) {
@@ -23,8 +27,9 @@ QueryLease Connection::Run(const QString& sql, bool forRead) {
     levels_.CommitBatchIfDue();
     if (!forRead) EnsureBatch();
     QueryLease lease;
-    if (backend_ == Backend::Sqlite) {
-        const SqlShape shape = ShapeOf(sql);
+    const SqlShape shape =
+        backend_ == Backend::Sqlite && sql.size() <= kMaxShapedLength ? ShapeOf(sql) : SqlShape{};
+    if (!shape.text.isEmpty() && shape.values.size() <= kMaxBoundValues) {
         auto it = prepared_.find(shape.text);
         if (it == prepared_.end()) {
             if (prepared_.size() >= kMaxPrepared) {

@@ -97,6 +97,7 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
     };
     for (int64_t after = 0; after < total; after += merge::kBulkBatchRows) {
         std::vector<schema::pricelist::ListRow> staged;
+        std::vector<int64_t> seqs;
         {
             sql::Recordset rows;
             OpenSql(rows, *cnData,
@@ -104,6 +105,7 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
             for (; !rows.isEOF(); rows.MoveNext()) {
                 staged.push_back(merge::ReadListRow(rows, merge::ListColumns::Transfer,
                                                     QStringLiteral("PriceList")));
+                seqs.push_back(rows.Field(QStringLiteral("seq")).raw().toLongLong());
             }
             rows.Close();
         }
@@ -235,14 +237,6 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
                             [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
                                 ExecuteSql(*cnData, bulk::InsertFactoryLinks(b, piece));
                             });
-            // The staged rows the completed parts take away.
-            std::vector<std::pair<QString, QString>> handled;
-            for (size_t i = 0; i < plan.completed(); ++i)
-                handled.emplace_back(plan.batch()[i].kind, plan.batch()[i].partNO);
-            merge::InPieces(handled, kIdsPerStatement,
-                            [&](const std::vector<std::pair<QString, QString>>& piece) {
-                                ExecuteSql(*cnData, bulk::DeleteStagedRows(b, piece));
-                            });
             batch.Commit();
         }
         counter += static_cast<int32_t>(plan.completed());
@@ -258,10 +252,17 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
         }
         if (plan.failure()) {
             addSummary();
+            // The staged rows of the parts added stay no longer than these parts; the failing
+            // part's rows, and those after it, stay staged.
+            ExecuteSql(*cnData, bulk::IndexWork(dialect, "vt_staged", "partno"));
+            ExecuteSql(*cnData, bulk::DeleteStagedRowsBefore(
+                                    dialect, b, seqs.at(plan.StagedIndexOf(plan.completed()))));
             throw VelthornError(*plan.failure());
         }
     }
     addSummary();
+    // Every staged part was added: the brand's staged rows are used up.
+    ExecuteSql(*cnData, product::DeleteStaged(b));
 
     // Placeholder repair: no group row for part 0, exactly one alternate-price row 0.
     ExecuteSql(*cnData, product::DeleteGroupRows(b, 0));

@@ -46,56 +46,66 @@ void frmCorvatel::BulkCheckListRows(
         const QString table = schema::Chunk(n);
         const QString stage = texts::kChecking + strBrand + QStringLiteral("_") +
                               QString::number(n) + QStringLiteral("  ");
-        merge::RowBatch rows(dialect.RowsPerInsert(static_cast<int>(bulk::CheckColumns().size())),
-                             [this, &dialect](const std::vector<QStringList>& batch) {
-                                 ExecuteSql(*cnData,
-                                            bulk::InsertRows(dialect.Work("vt_check"), batch));
-                             });
+        // A batch of the chunk's rows is held here while the numbers alone are staged and looked
+        // up at once; the rows that differ are then handed on in list order.
+        std::vector<pl::ListRow> batch;
+        batch.reserve(merge::kBulkBatchRows);
         int32_t counter = 0;
-        std::optional<VelthornError> bad;
-        pl::ListRow row;
-        const auto progress = [&] {
+        const auto lookUp = [&] {
+            if (batch.empty()) return;
+            ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_check"));
+            std::vector<QStringList> numbers;
+            numbers.reserve(batch.size());
+            for (size_t k = 0; k < batch.size(); ++k) {
+                const pl::ListRow& row = batch[k];
+                numbers.push_back({Num(static_cast<int64_t>(k)), Quote(row.kind),
+                                   Quote(byFind ? keys::MakeFindNO(row.partNO) : row.partNO)});
+            }
+            merge::InPieces(numbers, static_cast<size_t>(dialect.RowsPerInsert(3)),
+                            [&](const std::vector<QStringList>& piece) {
+                                ExecuteSql(*cnData,
+                                           bulk::InsertRows(dialect.Work("vt_check"), piece));
+                            });
+            sql::Recordset stored;
+            OpenSql(
+                stored, *cnData,
+                bulk::SelectStoredForChecks(dialect, lngBrandID, version.priceColumns(), byFind));
+            for (; !stored.isEOF(); stored.MoveNext()) {
+                const pl::ListRow& row =
+                    batch.at(static_cast<size_t>(stored.Field(QStringLiteral("ord")).int32()));
+                StoredPrices prices;
+                const bool found = !stored.Field(QStringLiteral("Found")).isNull();
+                if (found) {
+                    prices.price = stored.Field(QStringLiteral("StoredPrice")).currency();
+                    prices.sale = stored.Field(QStringLiteral("StoredSale")).currency();
+                }
+                prices.difference = merge::DifferenceOf(found, prices, row);
+                if (prices.difference != merge::Difference::None) onDifference(row, prices);
+            }
+            stored.Close();
             view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
                                                texts::kPercent);
-            view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, row.tName,
-                                                              row.model, QStringLiteral("  ")));
+            const pl::ListRow& last = batch.back();
+            view_.SetText(Control::txtPartNO, merge::PartLine(last.kind, last.partNO, last.tName,
+                                                              last.model, QStringLiteral("  ")));
             view_.DoEvents();
+            batch.clear();
         };
+        std::optional<VelthornError> bad;
         while (!rsList->isEOF()) {
             try {
-                row = merge::ReadListRow(*rsList, merge::ListColumns::Check, table, counter + 1);
+                batch.push_back(
+                    merge::ReadListRow(*rsList, merge::ListColumns::Check, table, counter + 1));
             } catch (const VelthornError& error) {
                 bad = error;  // the rows before it are checked first
                 break;
             }
             ++counter;
-            QStringList values = {Num(counter)};
-            values << pl::SecondPassValues(row);
-            values << Quote(byFind ? keys::MakeFindNO(row.partNO) : QString());
-            rows.Add(values);
-            if (counter % merge::kBulkBatchRows == 0) progress();
+            if (batch.size() == static_cast<size_t>(merge::kBulkBatchRows)) lookUp();
             rsList->MoveNext();
         }
         rsList->Close();
-        rows.Flush();
-        if (counter % merge::kBulkBatchRows != 0) progress();
-
-        sql::Recordset stored;
-        OpenSql(stored, *cnData,
-                bulk::SelectStoredForChecks(dialect, lngBrandID, version.priceColumns(), byFind));
-        for (; !stored.isEOF(); stored.MoveNext()) {
-            const pl::ListRow checked =
-                merge::ReadListRow(stored, merge::ListColumns::Check, table);
-            StoredPrices prices;
-            const bool found = !stored.Field(QStringLiteral("Found")).isNull();
-            if (found) {
-                prices.price = stored.Field(QStringLiteral("StoredPrice")).currency();
-                prices.sale = stored.Field(QStringLiteral("StoredSale")).currency();
-            }
-            prices.difference = merge::DifferenceOf(found, prices, checked);
-            if (prices.difference != merge::Difference::None) onDifference(checked, prices);
-        }
-        stored.Close();
+        lookUp();
         afterChunk();
         if (bad) throw *bad;
     }

@@ -98,6 +98,7 @@ NewPartsPlan::NewPartsPlan(const schema::LayoutInfo& layout, schema::Dialect dia
 
 void NewPartsPlan::StartBatch(std::vector<schema::pricelist::ListRow> staged) {
     batch_.clear();
+    stagedIndex_.clear();
     found_.clear();
     added_.clear();
     planned_.clear();
@@ -109,7 +110,8 @@ void NewPartsPlan::StartBatch(std::vector<schema::pricelist::ListRow> staged) {
     failure_.reset();
     // A staged part takes away the staged rows of its number (of its kind code where it has one):
     // those are never handled as parts of their own.
-    for (schema::pricelist::ListRow& row : staged) {
+    for (size_t i = 0; i < staged.size(); ++i) {
+        schema::pricelist::ListRow& row = staged[i];
         if (row.partNO != takenNumber_) {
             takenNumber_ = row.partNO;
             takenAll_ = false;
@@ -123,6 +125,7 @@ void NewPartsPlan::StartBatch(std::vector<schema::pricelist::ListRow> staged) {
             takenKinds_.insert(row.kind);
         }
         batch_.push_back(std::move(row));
+        stagedIndex_.push_back(i);
     }
 }
 

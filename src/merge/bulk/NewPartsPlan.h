@@ -84,6 +84,8 @@ class NewPartsPlan {
     // took away (its staged rows deleted with it) are left out here.
     void StartBatch(std::vector<schema::pricelist::ListRow> staged);
     const std::vector<schema::pricelist::ListRow>& batch() const { return batch_; }
+    // Where the batch's row `index` stood among the staged rows StartBatch was given.
+    size_t StagedIndexOf(size_t index) const { return stagedIndex_.at(index); }
     // The keys the batch looks up, and what the database holds for them (the smallest PartID a
     // key finds; keys that find nothing are left out).
     std::set<LookupKey> KeysToLookUp() const;
@@ -157,6 +159,7 @@ class NewPartsPlan {
     std::set<QString> takenKinds_;
 
     std::vector<schema::pricelist::ListRow> batch_;
+    std::vector<size_t> stagedIndex_;
     std::map<LookupKey, int32_t> found_;
     std::vector<AddedPart> added_;
     std::vector<PlannedPart> planned_;
