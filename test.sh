@@ -8,7 +8,8 @@ source scripts/setup.sh
 velthorn_install "${VELTHORN_RUN_PACKAGES[@]}" "${VELTHORN_TEST_PACKAGES[@]}"
 velthorn_build -DVELTHORN_TESTS=ON
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@")
-if [ -x /usr/lib/wine/wine64 ] && scripts/windows-qt.sh --cached >/dev/null 2>&1; then
+if [ "${VELTHORN_SKIP_WINDOWS:-0}" != 1 ] && [ -x /usr/lib/wine/wine64 ] &&
+    scripts/windows-qt.sh --cached >/dev/null 2>&1; then
     scripts/windows-build.sh
     VELTHORN_WINDOWS_QUICK=1 scripts/windows-check.sh
 fi

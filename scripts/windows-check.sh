@@ -25,6 +25,13 @@ qt="$(scripts/windows-qt.sh | tail -n 1)"
 winbin="$PWD/build-windows/Velthorn"
 linbin="$PWD/build/bin"
 wine=/usr/lib/wine/wine64
+# Debian's wine64 keeps its server as wineserver64 (wineserver comes with the wine package).
+wineserver=$(command -v wineserver || true)
+for candidate in /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver; do
+    [ -n "$wineserver" ] && break
+    [ -x "$candidate" ] && wineserver=$candidate
+done
+[ -n "$wineserver" ] || { echo "windows-check: no wineserver in the wine64 package" >&2; exit 1; }
 check="$PWD/build-windows/check"
 rm -rf "$check"
 mkdir -p "$check"
@@ -46,8 +53,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "windows-check: making the Wine prefix (once)" >&2
     velthorn_logged "$VELTHORN_LOG_DIR/wine-prefix.log" "$wine" wineboot --init
 fi
-/usr/lib/wine/wineserver -p 60 || true
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+"$wineserver" -p 60 || true
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
 # Every table of a SQLite file, its rows sorted, one file per database.
 dump_sqlite() {
@@ -112,7 +119,7 @@ run_pair() {
     dump_sqlite "$dir/demo/Sarnovik.db" >"$dir/product.txt"
     dump_sqlite "$dir/demo/PriceList_DAIHATSU.db" >"$dir/pricelist.txt"
     # The summary's last line names the backup, whose name carries the time of the run.
-    grep -v 'Sarnovik.db\.[0-9]' "$dir/out" >"$dir/out.compared"
+    grep -v 'Sarnovik.db\.[0-9]' "$dir/out" >"$dir/out.compared" || true
 }
 run_pair linux --reorganise
 run_pair windows --reorganise
@@ -210,13 +217,22 @@ sleep 2
     --price-list windows/demo/PriceList_DAIHATSU.db --data windows/demo/Sarnovik.db \
     >/dev/null 2>&1 &)
 sleep 12
-if DISPLAY=$display xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >build-windows/window.png 2>/dev/null &&
-    [ -s build-windows/window.png ]; then
-    pass "the window under Wine: build-windows/window.png"
+# The window is drawn when the screen holds more than a handful of colours (a black screen, or
+# an empty desktop, has one or two).
+colours=0
+for _ in $(seq 30); do
+    if DISPLAY=$display xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null >"$check/screen.ppm"; then
+        colours=$(ppmhist -noheader "$check/screen.ppm" 2>/dev/null | wc -l)
+        [ "$colours" -gt 20 ] && break
+    fi
+    sleep 2
+done
+if [ "$colours" -gt 20 ] && pnmtopng <"$check/screen.ppm" >build-windows/window.png 2>/dev/null; then
+    pass "the window under Wine: build-windows/window.png ($colours colours)"
 else
-    fail "no screenshot of the window under Wine"
+    fail "no window on the screen under Wine (a screenshot of $colours colours)"
 fi
-/usr/lib/wine/wineserver -k 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
 kill "$xvfb" 2>/dev/null || true
 
 if [ "$failures" -gt 0 ]; then
