@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "merge/bulk/BulkEngine.h"
+#include "schema/BulkStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
 #include "support/MergeCases.h"
@@ -185,5 +187,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, BothEnginesOnBadInput, ::testing::ValuesIn(kBadC
                          [](const ::testing::TestParamInfo<BadCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The engine follows the database system the driver names; what takes no bulk statements (an
+// Access file through its driver, a system the driver does not name) is merged row by row.
+TEST(BulkEngine, TakenWhereTheDatabaseSystemTakesItsStatements) {
+    using schema::bulk::Backend;
+    struct Case {
+        const char* dbms;
+        std::optional<Backend> backend;
+    };
+    for (const Case& c : {Case{"SQLite", Backend::Sqlite}, Case{"PostgreSQL", Backend::PostgreSql},
+                          Case{"Microsoft SQL Server", Backend::SqlServer},
+                          Case{"ACCESS", std::nullopt}, Case{"", std::nullopt}}) {
+        SCOPED_TRACE(c.dbms);
+        const auto dialect = merge::BulkDialectFor(c.dbms);
+        ASSERT_EQ(dialect.has_value(), c.backend.has_value());
+        if (dialect) EXPECT_EQ(dialect->backend, *c.backend);
+    }
+}
+
+// Work tables are the connection's own on every backend, each in its own way.
+TEST(BulkEngine, WorkTablesAreTemporaryOnEveryBackend) {
+    using schema::bulk::Backend;
+    using schema::bulk::Dialect;
+    const auto& columns = schema::bulk::CheckColumns();
+    EXPECT_EQ(schema::bulk::CreateWork(Dialect{Backend::Sqlite}, "vt_check", columns),
+              "CREATE TEMP TABLE vt_check (ord INTEGER PRIMARY KEY, kind TEXT, num TEXT)");
+    EXPECT_EQ(schema::bulk::CreateWork(Dialect{Backend::PostgreSql}, "vt_check", columns),
+              "CREATE TEMPORARY TABLE vt_check (ord integer PRIMARY KEY, kind text, num text)");
+    EXPECT_EQ(schema::bulk::CreateWork(Dialect{Backend::SqlServer}, "vt_check", columns),
+              "CREATE TABLE #vt_check (ord int PRIMARY KEY, kind nvarchar(max), num "
+              "nvarchar(max))");
+    EXPECT_EQ(schema::bulk::IndexWork(Dialect{Backend::SqlServer}, "vt_match", "ord"),
+              "CREATE INDEX vt_match_ord ON #vt_match (ord)");
+}
+
+// A few statements per batch of list rows, not a few per row: the run's statements stay far
+// below one for every four list rows.
+TEST(BulkEngine, SendsAFewStatementsPerBatchOfListRows) {
+    DemoWorkspace demo("P.64 (Bar)", 3000, 20000);
+    const EngineRun bulk = RunEngine(demo.workspace, "bulk", false);
+    ASSERT_EQ(bulk.outcome.exitCode, 0) << bulk.outcome.err.toStdString();
+    const qsizetype statements =
+        bulk.trace.count(QRegularExpression("^/\\* cn", QRegularExpression::MultilineOption));
+    EXPECT_GT(statements, 20);
+    EXPECT_LT(statements, 3000 / 4);
+}
 
 }  // namespace

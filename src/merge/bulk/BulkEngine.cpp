@@ -5,9 +5,8 @@
 
 namespace velthorn::merge {
 
-std::optional<schema::bulk::Dialect> BulkDialectFor(const sql::Connection& connection) {
+std::optional<schema::bulk::Dialect> BulkDialectFor(const QString& dbms) {
     using schema::bulk::Backend;
-    const QString& dbms = connection.dbmsName();
     if (dbms.contains(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
         return schema::bulk::Dialect{Backend::Sqlite};
     }
@@ -29,7 +28,7 @@ void frmCorvatel::ChooseEngine() {
     QString engine;
     if (rowByRow_) {
         engine = QStringLiteral("row by row (as asked)");
-    } else if ((bulk_ = merge::BulkDialectFor(*cnData))) {
+    } else if ((bulk_ = merge::BulkDialectFor(cnData->dbmsName()))) {
         engine = QStringLiteral("bulk (%1)").arg(cnData->dbmsName());
     } else {
         engine = QStringLiteral("row by row (%1 takes no bulk statements)")
