@@ -214,16 +214,26 @@ QString InsertWinners(const Dialect& dialect, const QString& callColumn) {
 QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
                           const std::vector<std::pair<QString, QString>>& assignments,
                           int32_t brandId) {
-    const QString winners = dialect.Work("vt_win");
-    QStringList sets;
+    // SQL Server names the target again in its FROM, under an alias; SQLite and PostgreSQL join
+    // the other tables to the target itself.
+    const bool aliased = dialect.backend == Backend::SqlServer;
+    const QString target = aliased ? QStringLiteral("t") : table;
+    QStringList sets, differs;
     for (const auto& [column, callColumn] : assignments) {
-        sets << column + " = (SELECT c." + callColumn + " FROM " + winners + " w JOIN " +
-                    dialect.Work("vt_calls") + " c ON c.ord = w.ord WHERE w.PartID = " + table +
-                    "." + keyColumn + ")";
+        sets << (aliased ? target + "." : QString()) + column + " = c." + callColumn;
+        differs << target + "." + column + " IS NULL OR " + target + "." + column + " <> c." +
+                       callColumn;
     }
-    QString where = keyColumn + " IN (SELECT PartID FROM " + winners + ")";
-    if (brandId != 0) where = "BrandID = " + Num(brandId) + " AND " + where;
-    return "UPDATE " + table + " SET " + sets.join(QStringLiteral(", ")) + " WHERE " + where;
+    const QString joins =
+        aliased ? " FROM " + table + " t JOIN " + dialect.Work("vt_win") + " w ON w.PartID = t." +
+                      keyColumn + " JOIN " + dialect.Work("vt_calls") + " c ON c.ord = w.ord WHERE "
+                : " FROM " + dialect.Work("vt_win") + " w JOIN " + dialect.Work("vt_calls") +
+                      " c ON c.ord = w.ord WHERE w.PartID = " + table + "." + keyColumn + " AND ";
+    const QString brand =
+        brandId != 0 ? target + ".BrandID = " + Num(brandId) + " AND " : QString();
+    // A row that holds the values already is left as it is.
+    return "UPDATE " + (aliased ? target : table) + " SET " + sets.join(QStringLiteral(", ")) +
+           joins + brand + "(" + differs.join(QStringLiteral(" OR ")) + ")";
 }
 
 QString SelectMatchCounts(const Dialect& dialect) {

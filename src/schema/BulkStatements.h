@@ -61,8 +61,9 @@ QString SelectUnprotectedMatchesOfRow(const Dialect& dialect, int64_t ord);
 // For each part row, the last call that writes the group: its descriptive `callColumn` when
 // given (protected rows keep theirs), or its prices (an empty column).
 QString InsertWinners(const Dialect& dialect, const QString& callColumn);
-// Sets the columns of the rows the winners name from their calls. `assignments` pairs a table
-// column with a call column; `keyColumn` is PartID or AltID; brandId 0 means no BrandID filter.
+// Sets the columns of the rows the winners name from their calls, where a row does not hold
+// those values already. `assignments` pairs a table column with a call column; `keyColumn` is
+// PartID or AltID; brandId 0 means no BrandID filter.
 QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
                           const std::vector<std::pair<QString, QString>>& assignments,
                           int32_t brandId);

@@ -37,9 +37,9 @@ void Connection::OpenSqlite(const QString& path) {
         // With synchronous NORMAL a commit costs no disk flush; a crash can lose the last
         // commits but never corrupts the file, and a second run redoes what was lost.
         ExecControl(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        // A page cache of 64 MB keeps a chunk's part rows and work tables in memory instead of
+        // A page cache of 32 MB keeps a chunk's part rows and work tables in memory instead of
         // reading their pages again from the operating system.
-        ExecControl(QStringLiteral("PRAGMA cache_size=-65536"));
+        ExecControl(QStringLiteral("PRAGMA cache_size=-32768"));
         // Reading the schema proves the file is a database before anything relies on it.
         ExecControl(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (...) {
