@@ -15,7 +15,7 @@ source scripts/setup.sh
 
 VELTHORN_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                            binutils-mingw-w64-x86-64 ninja-build cmake googletest zip
-                           libz-mingw-w64-dev dpkg-dev tcl make gcc)
+                           libz-mingw-w64-dev dpkg-dev tcl make gcc wine64)
 velthorn_install "${VELTHORN_WINDOWS_PACKAGES[@]}"
 
 cache="${VELTHORN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velthorn}"

@@ -229,8 +229,11 @@ QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QS
                       keyColumn + " JOIN " + dialect.Work("vt_calls") + " c ON c.ord = w.ord WHERE "
                 : " FROM " + dialect.Work("vt_win") + " w JOIN " + dialect.Work("vt_calls") +
                       " c ON c.ord = w.ord WHERE w.PartID = " + table + "." + keyColumn + " AND ";
+    // The key is also looked up among the winners on its own: SQLite then walks the winners
+    // and finds each row by its index, instead of reading the whole table.
     const QString brand =
-        brandId != 0 ? target + ".BrandID = " + Num(brandId) + " AND " : QString();
+        (brandId != 0 ? target + ".BrandID = " + Num(brandId) + " AND " : QString()) + target +
+        "." + keyColumn + " IN (SELECT PartID FROM " + dialect.Work("vt_win") + ") AND ";
     // A row that holds the values already is left as it is.
     return "UPDATE " + (aliased ? target : table) + " SET " + sets.join(QStringLiteral(", ")) +
            joins + brand + "(" + differs.join(QStringLiteral(" OR ")) + ")";
@@ -280,16 +283,20 @@ QString SelectFirstParts(const Dialect& dialect, int32_t brandId, bool byFind) {
            " GROUP BY k.id";
 }
 
+// The identifiers come first (a CROSS JOIN keeps SQLite from reading the whole link table for a
+// few hundred of them).
 QString SelectGroupRowsOf(const Dialect& dialect, int32_t brandId) {
     return "SELECT a.PartID AS PartID, a.AltID AS AltID, CASE WHEN p.PartID IS NULL THEN 0 ELSE 1 "
            "END AS IsPart FROM " +
-           AltG(brandId) + " a JOIN " + dialect.Work("vt_ids") +
-           " i ON i.id = a.PartID LEFT JOIN " + Pta(brandId) + " p ON p.PartID = a.AltID";
+           dialect.Work("vt_ids") + " i CROSS JOIN " + AltG(brandId) + " a LEFT JOIN " +
+           Pta(brandId) + " p ON p.PartID = a.AltID WHERE a.PartID = i.id";
 }
 
 QString SelectFactoryLinksOf(const Dialect& dialect, int32_t brandId) {
-    return "SELECT f.PartID AS PartID, x.FacID AS FacID FROM " + FacD(brandId) + " f JOIN " +
-           dialect.Work("vt_ids") + " i ON i.id = f.PartID JOIN Fac x ON f.FacID = x.FacID";
+    return "SELECT f.PartID AS PartID, x.FacID AS FacID FROM " + dialect.Work("vt_ids") +
+           " i CROSS JOIN " + FacD(brandId) +
+           " f JOIN Fac x ON f.FacID = x.FacID WHERE f.PartID = "
+           "i.id";
 }
 
 QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids) {
