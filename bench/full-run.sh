@@ -60,7 +60,7 @@ cp "$out/start-list.db" "$out/trace-list.db"
 ./build/bin/velthorn --price-list "$out/trace-list.db" --data "$out/trace.db" --trace "$out/trace.sql" \
     >/dev/null 2>&1
 statements=$(grep -c '^/\* cn' "$out/trace.sql")
-rm -f "$out/trace.sql" "$out"/trace*.db "$out"/bulk*.db "$out"/rows*.db
+rm -f "$out/trace.sql" "$out"/trace*.db* "$out"/bulk*.db* "$out"/rows*.db*
 
 speedup=$(python3 -c "print(f'{$rowwise / $full:.1f}')")
 per_row=$(python3 -c "print(f'{$statements / $list_rows:.4f}')")
