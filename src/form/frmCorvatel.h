@@ -156,6 +156,9 @@ class frmCorvatel {
   private:
     // Fills intChunk from the chunk index open in rsList, and closes it.
     void ReadChunkList();
+    // Opens the chunk index on cnPriceList (in Count order), fills intChunk from it and calls
+    // `chunk` with each number in turn; an empty index calls it for none.
+    void ForEachChunk(const std::function<void(int16_t)>& chunk);
 
   public:
     // ---- merge/UpdatePart.cpp: one list part merged into the part tables, or staged

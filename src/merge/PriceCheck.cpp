@@ -24,14 +24,7 @@ void frmCorvatel::CheckListRows(bool renewPerChunk,
     const schema::VersionInfo& version = Version();
     const bool byFind = version.searchByFindNumber();
     const schema::PriceColumns prices = version.priceColumns();
-    OpenSql(*rsList, *cnPriceList, pl::SelectChunkNumbers());
-    if (rsList->isEOF()) {
-        rsList->Close();
-        return;
-    }
-    ReadChunkList();
-    for (int32_t i = 0; i < lngChunkCount; ++i) {
-        const int16_t n = intChunk[static_cast<size_t>(i)];
+    ForEachChunk([&](int16_t n) {
         if (renewPerChunk) RenewDataConnection();
         OpenSql(*rsList, *cnPriceList, pl::SelectChunkForCheck(n));
         const int32_t total = rsList->RecordCount();
@@ -64,7 +57,7 @@ void frmCorvatel::CheckListRows(bool renewPerChunk,
             rsList->MoveNext();
         }
         rsList->Close();
-    }
+    });
 }
 
 void frmCorvatel::CheckPrices() {

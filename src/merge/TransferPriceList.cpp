@@ -34,17 +34,21 @@ void frmCorvatel::ReadChunkList() {
     }
 }
 
-void frmCorvatel::TransferPriceList() {
-    view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
-    view_.DoEvents();
+void frmCorvatel::ForEachChunk(const std::function<void(int16_t)>& chunk) {
     OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectChunkNumbers());
     if (rsList->isEOF()) {
         rsList->Close();
         return;
     }
     ReadChunkList();
-    for (int32_t i = 0; i < lngChunkCount; ++i) {
-        const int16_t n = intChunk[static_cast<size_t>(i)];
+    for (int32_t i = 0; i < lngChunkCount; ++i)
+        chunk(intChunk[static_cast<size_t>(i)]);
+}
+
+void frmCorvatel::TransferPriceList() {
+    view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
+    view_.DoEvents();
+    ForEachChunk([&](int16_t n) {
         RenewDataConnection();
         ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
 
@@ -84,7 +88,7 @@ void frmCorvatel::TransferPriceList() {
         rsList->Close();
         AddNewPart(n);
         view_.SetText(Control::txtQTY, texts::kAddingNew + strBrand + texts::kHundredPercent);
-    }
+    });
 }
 
 void frmCorvatel::TransferPriceListAll() {

@@ -28,14 +28,7 @@ void frmCorvatel::BulkCheckListRows(
     namespace pl = schema::pricelist;
     const schema::VersionInfo& version = Version();
     const bool byFind = version.searchByFindNumber();
-    OpenSql(*rsList, *cnPriceList, pl::SelectChunkNumbers());
-    if (rsList->isEOF()) {
-        rsList->Close();
-        return;
-    }
-    ReadChunkList();
-    for (int32_t i = 0; i < lngChunkCount; ++i) {
-        const int16_t n = intChunk[static_cast<size_t>(i)];
+    ForEachChunk([&](int16_t n) {
         if (renewPerChunk) RenewDataConnection();
         const bulk::Dialect& dialect = *bulk_;
         ExecuteSql(*cnData, bulk::DropWork(dialect, "vt_check"));
@@ -108,7 +101,7 @@ void frmCorvatel::BulkCheckListRows(
         lookUp();
         afterChunk();
         if (bad) throw *bad;
-    }
+    });
 }
 
 void frmCorvatel::BulkCheckPrices() {

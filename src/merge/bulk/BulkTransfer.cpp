@@ -190,14 +190,7 @@ void frmCorvatel::BulkMergeCalls() {
 void frmCorvatel::BulkTransferPriceList() {
     view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
     view_.DoEvents();
-    OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectChunkNumbers());
-    if (rsList->isEOF()) {
-        rsList->Close();
-        return;
-    }
-    ReadChunkList();
-    for (int32_t i = 0; i < lngChunkCount; ++i) {
-        const int16_t n = intChunk[static_cast<size_t>(i)];
+    ForEachChunk([&](int16_t n) {
         RenewDataConnection();
         ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
         BulkPrepareCallTables();
@@ -249,7 +242,7 @@ void frmCorvatel::BulkTransferPriceList() {
         if (bad) throw *bad;
         BulkAddNewPart(n);
         view_.SetText(Control::txtQTY, texts::kAddingNew + strBrand + texts::kHundredPercent);
-    }
+    });
 }
 
 void frmCorvatel::BulkTransferPriceListAll() {
