@@ -332,6 +332,56 @@ TEST(Recordset, FieldsConvertExactlyOrRaise) {
     rows.Close();
 }
 
+TEST(Connection, ABigMultiRowInsertStoresWhatItsTextWould) {
+    // Hundreds of values in one statement: the embedded backend binds them itself. What lands
+    // must be what SQLite makes of the same text, value and type alike.
+    Workspace workspace;
+    { demo::ProductWriter product(workspace.product(), "V.31"); }
+    for (const char* table : {"T", "U"})
+        Exec(workspace.product(),
+             QString("CREATE TABLE %1 (Id INTEGER PRIMARY KEY, Txt TEXT, Amt NUMERIC, Num INTEGER, "
+                     "Raw)")
+                 .arg(table));
+    const QStringList texts = {"", "O''Neil", "สลักเกลียว", "''", "  x  ", "a,b", "1e5", "-"};
+    const QStringList amounts = {"0", "0.0001", "123.4567", "99999999.99", "100.0", "7", "-3.5"};
+    QStringList rows;
+    for (int i = 0; i < 300; ++i) {
+        // Raw has no type: it keeps a value as the statement gives it.
+        rows << QString("( %1, '%2', %3, %4, %3 )")
+                    .arg(i)
+                    .arg(texts[i % texts.size()], amounts[i % amounts.size()])
+                    .arg(i * 1000003LL);
+    }
+    const QString values = " VALUES" + rows.join(",");
+    sql::Connection connection("cnData");
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    qint64 affected = 0;
+    connection.Execute("INSERT INTO T" + values, &affected);
+    EXPECT_EQ(affected, 300);
+    // A failing one raises, naming the statement, and leaves what it had written undone.
+    try {
+        connection.Execute("INSERT INTO T VALUES( 1000, 'new', 1, 1, 1 )," + rows.last());
+        ADD_FAILURE() << "a repeated key was taken";
+    } catch (const VelthornError& error) {
+        EXPECT_TRUE(error.message().contains("UNIQUE")) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains("statement: INSERT INTO T"))
+            << error.message().toStdString();
+    }
+    connection.Close();
+    Exec(workspace.product(), "INSERT INTO U" + values);
+    const QString same =
+        "SELECT COUNT(*) FROM T JOIN U USING (Id) WHERE T.Txt IS U.Txt AND T.Amt IS U.Amt AND "
+        "typeof(T.Amt) = typeof(U.Amt) AND T.Num IS U.Num AND T.Raw IS U.Raw AND "
+        "typeof(T.Raw) = typeof(U.Raw)";
+    EXPECT_EQ(Value(workspace.product(), same).toInt(), 300);
+    EXPECT_EQ(Value(workspace.product(), "SELECT COUNT(*) FROM T").toInt(), 300);
+    // The connection opens again on the same file once its statements are let go.
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    connection.Execute("DELETE FROM T");
+    connection.Close();
+    EXPECT_EQ(Value(workspace.product(), "SELECT COUNT(*) FROM T").toInt(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Statement shapes: quoted texts and free numbers become parameters, names stay.
 
@@ -384,6 +434,9 @@ TEST(SqlShape, LiteralsBecomeParametersAndNamesStay) {
         {"Delete From FacD12 Where PartID = 0",
          "Delete From FacD12 Where PartID = ?",
          {{"0", false}}},
+        {"Insert Into vt_calls VALUES( 1, '''''', 'a''''b' ),( 2, '', 'x' )",
+         "Insert Into vt_calls VALUES( ?, ?, ? ),( ?, ?, ? )",
+         {{"1", false}, {"''", true}, {"a''b", true}, {"2", false}, {"", true}, {"x", true}}},
         {"Insert Into PriceList Values( 5, 'สลัก''', '', 0.0001 )",
          "Insert Into PriceList Values( ?, ?, ?, ? )",
          {{"5", false}, {"สลัก'", true}, {"", true}, {"0.0001", false}}},

@@ -3,14 +3,15 @@
 namespace velthorn::schema {
 
 QString Quote(const QString& text) {
-    QString quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += u'\'';
+    // Written in place: this runs for every value of every statement.
+    QString quoted(text.size() + text.count(u'\'') + 2, Qt::Uninitialized);
+    QChar* out = quoted.data();
+    *out++ = u'\'';
     for (QChar c : text) {
-        quoted += c;
-        if (c == u'\'') quoted += u'\'';
+        *out++ = c;
+        if (c == u'\'') *out++ = c;
     }
-    quoted += u'\'';
+    *out = u'\'';
     return quoted;
 }
 

@@ -104,6 +104,7 @@ void Connection::Close() {
     }
     levels_.Abandon();
     prepared_.clear();
+    native_.Clear();
     DropLink();
     open_ = false;
     if (!failure.isEmpty()) throw VelthornError(failure);

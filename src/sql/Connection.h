@@ -17,6 +17,7 @@
 
 #include "schema/SqlValues.h"
 #include "sql/ConnectionKinds.h"
+#include "sql/NativeStatements.h"
 #include "sql/TransactionLevels.h"
 
 namespace velthorn::sql {
@@ -32,6 +33,7 @@ struct QueryLease {
     QSqlQuery* query = nullptr;
     std::unique_ptr<QSqlQuery> owned;
     bool* inUse = nullptr;
+    qint64 changes = 0;  // rows changed by a statement run without a query (SQLite's own calls)
 };
 
 class Connection : private TransactionControl {
@@ -148,6 +150,7 @@ class Connection : private TransactionControl {
     bool writeAheadChecked_ = false;
     TransactionLevels levels_{*this, kBatchMillis};
     std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
+    NativeStatements native_;  // the big multi-row statements on the embedded backend
 };
 
 }  // namespace velthorn::sql

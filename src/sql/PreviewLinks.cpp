@@ -62,6 +62,7 @@ bool Connection::AdoptHeldLink() {
 
 void Connection::HoldLink() {
     prepared_.clear();
+    native_.Clear();
     Preview().held.insert({connectionString_, HeldLink{qtName_, db_, backend_, dialect_}});
     db_ = QSqlDatabase();
     levels_.Forget();

@@ -139,8 +139,13 @@ void Recordset::RequireRow() const {
 
 FieldValue Recordset::Field(const QString& column) const {
     RequireRow();
-    for (int i = 0; i < columns_.size(); ++i) {
+    // Columns are mostly read in the order they were selected: the search starts after the
+    // column read last.
+    const int count = static_cast<int>(columns_.size());
+    for (int k = 0; k < count; ++k) {
+        const int i = (lastField_ + 1 + k) % count;
         if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) {
+            lastField_ = i;
             return FieldValue(column, rows_.front()[i]);
         }
     }

@@ -68,6 +68,7 @@ class Recordset {
     QVector<QString> columns_;
     std::deque<QVector<QVariant>> rows_;  // the current row first, then rows fetched ahead
     int64_t consumed_ = 0;                // rows moved past
+    mutable int lastField_ = -1;          // where the last column looked up was found
 };
 
 }  // namespace velthorn::sql

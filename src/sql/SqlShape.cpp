@@ -9,51 +9,59 @@ bool IsNameChar(QChar c) {
 }  // namespace
 
 SqlShape ShapeOf(const QString& sql) {
+    // Text between values is copied a run at a time: a multi-row insert is long.
     SqlShape shape;
     shape.text.reserve(sql.size());
+    const QChar* d = sql.constData();
     const qsizetype n = sql.size();
     qsizetype i = 0;
+    qsizetype copied = 0;  // the text before this is in the shape
+    const auto copyUpTo = [&](qsizetype end) { shape.text.append(d + copied, end - copied); };
     while (i < n) {
-        const QChar c = sql[i];
+        const QChar c = d[i];
         if (c == u'\'') {
-            // Empty, never null: '' is a text, not a missing value.
-            QString value = QStringLiteral("");
-            ++i;
+            copyUpTo(i);
+            const qsizetype start = ++i;
+            bool doubled = false;
             while (i < n) {
-                if (sql[i] == u'\'') {
-                    if (i + 1 < n && sql[i + 1] == u'\'') {
-                        value += u'\'';
+                if (d[i] == u'\'') {
+                    if (i + 1 < n && d[i + 1] == u'\'') {
+                        doubled = true;
                         i += 2;
                         continue;
                     }
-                    ++i;
                     break;
                 }
-                value += sql[i++];
+                ++i;
             }
+            // Empty, never null: '' is a text, not a missing value.
+            QString value = i > start ? QString(d + start, i - start) : QStringLiteral("");
+            if (doubled) value.replace(QStringLiteral("''"), QStringLiteral("'"));
+            if (i < n) ++i;  // the closing quote
             shape.text += u'?';
             shape.values << value;
+            copied = i;
             continue;
         }
-        const bool startsNumber = c.isDigit() && (i == 0 || !IsNameChar(sql[i - 1]));
+        const bool startsNumber = c.isDigit() && (i == 0 || !IsNameChar(d[i - 1]));
         if (startsNumber) {
             qsizetype j = i;
-            while (j < n && sql[j].isDigit())
+            while (j < n && d[j].isDigit())
                 ++j;
             bool decimal = false;
-            if (j + 1 < n && sql[j] == u'.' && sql[j + 1].isDigit()) {
+            if (j + 1 < n && d[j] == u'.' && d[j + 1].isDigit()) {
                 decimal = true;
                 ++j;
-                while (j < n && sql[j].isDigit())
+                while (j < n && d[j].isDigit())
                     ++j;
             }
-            if (j < n && (sql[j].isLetter() || sql[j] == u'_')) {
+            if (j < n && (d[j].isLetter() || d[j] == u'_')) {
                 // Not a number after all (e.g. a name starting with digits): keep the text.
-                shape.text += sql.mid(i, j - i);
                 i = j;
                 continue;
             }
-            const QString literal = sql.mid(i, j - i);
+            copyUpTo(i);
+            const QString literal(d + i, j - i);
             bool ok = false;
             if (!decimal) {
                 const qlonglong whole = literal.toLongLong(&ok);
@@ -62,11 +70,12 @@ SqlShape ShapeOf(const QString& sql) {
             if (decimal || !ok) shape.values << literal.toDouble();
             shape.text += u'?';
             i = j;
+            copied = i;
             continue;
         }
-        shape.text += c;
         ++i;
     }
+    copyUpTo(n);
     return shape;
 }
 

@@ -14,8 +14,9 @@ namespace velthorn::sql {
 namespace {
 // Shapes are few (one per statement form and variant); the cap only guards against surprises.
 constexpr size_t kMaxPrepared = 512;
-// A long statement, or one with more values than this (a multi-row insert), is run as its text:
-// binding goes through every parameter's name for each value, and the shape would serve once.
+// A long statement, or one with more values than this (a multi-row insert), is not given to Qt:
+// its binding goes through every parameter's name for each value. Where SQLite's own calls may be
+// used it runs through them, else as its text.
 constexpr int kMaxShapedLength = 4000;
 constexpr int kMaxBoundValues = 64;
 }  // namespace
@@ -27,8 +28,19 @@ QueryLease Connection::Run(const QString& sql, bool forRead) {
     levels_.CommitBatchIfDue();
     if (!forRead) EnsureBatch();
     QueryLease lease;
-    const SqlShape shape =
-        backend_ == Backend::Sqlite && sql.size() <= kMaxShapedLength ? ShapeOf(sql) : SqlShape{};
+    const bool native = backend_ == Backend::Sqlite && !forRead && NativeStatements::Available();
+    const SqlShape shape = backend_ == Backend::Sqlite && (sql.size() <= kMaxShapedLength || native)
+                               ? ShapeOf(sql)
+                               : SqlShape{};
+    if (native && (sql.size() > kMaxShapedLength || shape.values.size() > kMaxBoundValues) &&
+        native_.Fits(db_, shape)) {
+        try {
+            lease.changes = native_.Execute(db_, shape);
+        } catch (const VelthornError& error) {
+            Fail(QStringLiteral("statement failed"), error.message(), sql);
+        }
+        return lease;
+    }
     if (!shape.text.isEmpty() && shape.values.size() <= kMaxBoundValues) {
         auto it = prepared_.find(shape.text);
         if (it == prepared_.end()) {
@@ -90,7 +102,8 @@ void Connection::Release(QueryLease& lease) {
 
 void Connection::Execute(const QString& sql, qint64* recordsAffected) {
     QueryLease lease = Run(sql, false);
-    if (recordsAffected) *recordsAffected = lease.query->numRowsAffected();
+    if (recordsAffected)
+        *recordsAffected = lease.query ? lease.query->numRowsAffected() : lease.changes;
     Release(lease);
     levels_.CommitBatchIfDue();
 }
