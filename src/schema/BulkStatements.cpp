@@ -1,5 +1,7 @@
 #include "schema/BulkStatements.h"
 
+#include <algorithm>
+
 #include "schema/SqlValues.h"
 #include "schema/TableNames.h"
 
@@ -39,7 +41,7 @@ QString TypeName(const Dialect& dialect, WorkType type) {
         case Backend::SqlServer:
             switch (type) {
                 case WorkType::Int:
-                    return QStringLiteral("int");
+                    return QStringLiteral("int NULL");
                 case WorkType::Key:
                     return QStringLiteral("int PRIMARY KEY");
                 case WorkType::Seq:
@@ -108,9 +110,30 @@ const std::vector<WorkColumn>& MatchColumns() {
     return columns;
 }
 
+const std::vector<QString>& WinnerGroups() {
+    static const std::vector<QString> groups = {QStringLiteral("slatno"), QStringLiteral("ename"),
+                                                QStringLiteral("tname"),  QStringLiteral("model"),
+                                                QStringLiteral("imp"),    QString()};
+    return groups;
+}
+
+QString WinnerColumn(const QString& callColumn) {
+    return QStringLiteral("o_") + (callColumn.isEmpty() ? QStringLiteral("all") : callColumn);
+}
+
 const std::vector<WorkColumn>& WinnerColumns() {
-    static const std::vector<WorkColumn> columns = {{"PartID", WorkType::Key},
-                                                    {"ord", WorkType::Int}};
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> list;
+        for (const QString& group : WinnerGroups())
+            list.push_back(WinnerColumn(group).toLatin1());
+        return list;
+    }();
+    static const std::vector<WorkColumn> columns = [] {
+        std::vector<WorkColumn> list = {{"PartID", WorkType::Key}};
+        for (const QByteArray& name : names)
+            list.push_back({name.constData(), WorkType::Int});
+        return list;
+    }();
     return columns;
 }
 
@@ -200,35 +223,54 @@ QString SelectUnprotectedMatchesOfRow(const Dialect& dialect, int64_t ord) {
            " WHERE UpRec = 0 AND ord >= " + Num(ord) + " AND ord < " + Num(ord + 3);
 }
 
-QString InsertWinners(const Dialect& dialect, const QString& callColumn) {
-    const QString matches = dialect.Work("vt_match");
-    QString statement = "INSERT INTO " + dialect.Work("vt_win") +
-                        " (PartID, ord) SELECT m.PartID, MAX(m.ord) FROM " + matches + " m";
-    if (!callColumn.isEmpty()) {
-        statement += " JOIN " + dialect.Work("vt_calls") +
-                     " c ON c.ord = m.ord WHERE m.UpRec = 0 AND c." + callColumn + " <> ''";
+QString InsertWinners(const Dialect& dialect) {
+    QStringList columns, winners;
+    for (const QString& group : WinnerGroups()) {
+        columns << WinnerColumn(group);
+        winners << (group.isEmpty()
+                        ? QStringLiteral("MAX(m.ord)")
+                        : "MAX(CASE WHEN m.UpRec = 0 AND c." + group + " <> '' THEN m.ord END)");
     }
-    return statement + " GROUP BY m.PartID";
+    return "INSERT INTO " + dialect.Work("vt_win") + " (PartID, " +
+           columns.join(QStringLiteral(", ")) + ") SELECT m.PartID, " +
+           winners.join(QStringLiteral(", ")) + " FROM " + dialect.Work("vt_match") + " m JOIN " +
+           dialect.Work("vt_calls") + " c ON c.ord = m.ord GROUP BY m.PartID";
 }
 
 QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
-                          const std::vector<std::pair<QString, QString>>& assignments,
-                          int32_t brandId) {
+                          const std::vector<WinnerAssignment>& assignments, int32_t brandId) {
     // SQL Server names the target again in its FROM, under an alias; SQLite and PostgreSQL join
     // the other tables to the target itself.
     const bool aliased = dialect.backend == Backend::SqlServer;
     const QString target = aliased ? QStringLiteral("t") : table;
+    // Each group's winning call is joined under an alias of its own; a column whose group has no
+    // winner for the row keeps its value.
+    std::vector<QString> groups;
+    QString calls;
     QStringList sets, differs;
-    for (const auto& [column, callColumn] : assignments) {
-        sets << (aliased ? target + "." : QString()) + column + " = c." + callColumn;
-        differs << target + "." + column + " IS NULL OR " + target + "." + column + " <> c." +
-                       callColumn;
+    for (const WinnerAssignment& assignment : assignments) {
+        auto found = std::find(groups.begin(), groups.end(), assignment.group);
+        if (found == groups.end()) {
+            groups.push_back(assignment.group);
+            found = std::prev(groups.end());
+            calls += " LEFT JOIN " + dialect.Work("vt_calls") + " c" +
+                     QString::number(groups.size() - 1) + " ON c" +
+                     QString::number(groups.size() - 1) + ".ord = w." +
+                     WinnerColumn(assignment.group);
+        }
+        const QString winner = "w." + WinnerColumn(assignment.group);
+        const QString value =
+            'c' + QString::number(found - groups.begin()) + '.' + assignment.callColumn;
+        const QString current = target + '.' + assignment.column;
+        sets << (aliased ? target + "." : QString()) + assignment.column + " = CASE WHEN " +
+                    winner + " IS NULL THEN " + current + " ELSE " + value + " END";
+        differs << "(" + winner + " IS NOT NULL AND (" + current + " IS NULL OR " + current +
+                       " <> " + value + "))";
     }
-    const QString joins =
-        aliased ? " FROM " + table + " t JOIN " + dialect.Work("vt_win") + " w ON w.PartID = t." +
-                      keyColumn + " JOIN " + dialect.Work("vt_calls") + " c ON c.ord = w.ord WHERE "
-                : " FROM " + dialect.Work("vt_win") + " w JOIN " + dialect.Work("vt_calls") +
-                      " c ON c.ord = w.ord WHERE w.PartID = " + table + "." + keyColumn + " AND ";
+    const QString joins = aliased ? " FROM " + table + " t JOIN " + dialect.Work("vt_win") +
+                                        " w ON w.PartID = t." + keyColumn + calls + " WHERE "
+                                  : " FROM " + dialect.Work("vt_win") + " w" + calls +
+                                        " WHERE w.PartID = " + table + "." + keyColumn + " AND ";
     // The key is also looked up among the winners on its own: SQLite then walks the winners
     // and finds each row by its index, instead of reading the whole table.
     const QString brand =

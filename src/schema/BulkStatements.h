@@ -58,15 +58,21 @@ QString SelectFirstUnreadableMatch(const Dialect& dialect);
 QString DeleteCallsFrom(const Dialect& dialect, const char* table, int64_t ord);
 // How many unprotected part rows the calls of the list row whose own call is `ord` found.
 QString SelectUnprotectedMatchesOfRow(const Dialect& dialect, int64_t ord);
-// For each part row, the last call that writes the group: its descriptive `callColumn` when
-// given (protected rows keep theirs), or its prices (an empty column).
-QString InsertWinners(const Dialect& dialect, const QString& callColumn);
+// The groups of columns a call writes together: its descriptive call columns (protected rows
+// keep theirs) and, last, the prices (an empty name), which every row found takes.
+const std::vector<QString>& WinnerGroups();
+// For each part row, the last call that writes each group (null where none does), in one pass.
+QString InsertWinners(const Dialect& dialect);
+// A table column set from a call column of a group's winner.
+struct WinnerAssignment {
+    QString group;  // a name of WinnerGroups()
+    QString column;
+    QString callColumn;
+};
 // Sets the columns of the rows the winners name from their calls, where a row does not hold
-// those values already. `assignments` pairs a table column with a call column; `keyColumn` is
-// PartID or AltID; brandId 0 means no BrandID filter.
+// those values already; `keyColumn` is PartID or AltID; brandId 0 means no BrandID filter.
 QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
-                          const std::vector<std::pair<QString, QString>>& assignments,
-                          int32_t brandId);
+                          const std::vector<WinnerAssignment>& assignments, int32_t brandId);
 QString SelectMatchCounts(const Dialect& dialect);
 // The calls that found nothing, staged for adding, in the order they were made.
 QString StageUnmatched(const Dialect& dialect, int32_t brandId);

@@ -64,14 +64,17 @@ void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::
             thaiKeyFailures_.push_back({OrdOf(rowIndex, 0), error.message()});
         }
     }
+    // What every call of the row writes alike is made once.
+    const QString eName = Quote(row.eName), tName = Quote(row.tName), model = Quote(row.model),
+                  import = Quote(row.import), price = Amount(row.price), sale = Amount(row.sale),
+                  eFind = Quote(FindText(row.eName, row.model)),
+                  tFind = Quote(FindText(row.tName, row.model)), tKey = Quote(thaiKey);
     const auto add = [&](int slot, const QString& kind, const QString& number, const QString& lAtNO,
                          const QString& lKind, const QString& altNO, const QString& aKind) {
         calls.Add({Num(OrdOf(rowIndex, slot)), Quote(kind), Quote(number),
                    Quote(byFind ? keys::MakeFindNO(number) : QString()), Quote(lAtNO), Quote(lKind),
-                   Quote(altNO), Quote(aKind), Quote(row.eName), Quote(row.tName), Quote(row.model),
-                   Quote(row.import), Amount(row.price), Amount(row.sale),
-                   Quote(FindText(row.eName, row.model)), Quote(FindText(row.tName, row.model)),
-                   Quote(thaiKey)});
+                   Quote(altNO), Quote(aKind), eName, tName, model, import, price, sale, eFind,
+                   tFind, tKey});
     };
     add(0, row.kind, row.partNO, row.lAtNO, row.lKind, row.altNO, row.aKind);
     if (!withSlots) return;
@@ -124,56 +127,55 @@ void frmCorvatel::BulkMergeCalls() {
 
     const bool findTexts = version.findTexts();
     const schema::PriceColumns prices = version.priceColumns();
-    using Sets = std::vector<std::pair<QString, QString>>;
+    using Sets = std::vector<bulk::WinnerAssignment>;
     struct Target {
         QString table, key;
         Sets sets;
         int32_t brandFilter;
     };
-    struct Group {
-        QString callColumn;  // empty: the prices, which every row found takes
-        std::vector<Target> targets;
-    };
     const QString pta = schema::Pta(b);
     const QString id = QStringLiteral("PartID");
-    const std::vector<Group> groups = {
-        {"slatno", {{pta, id, {{"lAtNO", "slatno"}}, 0}}},
-        {"ename",
-         {{pta, id,
-           findTexts ? Sets{{"EFind", "efind"}, {"EName", "ename"}} : Sets{{"EName", "ename"}}, 0},
-          {"MovementStock", id, {{"EName", "ename"}}, b},
-          {"SPG", id, {{"EName", "ename"}}, b}}},
-        {"tname",
-         {{pta, id,
-           findTexts ? Sets{{"TFind", "tfind"}, {"TName", "tname"}}
-                     : Sets{{"IndTName", "tkey"}, {"TName", "tname"}},
-           0},
-          {"MovementStock", id, {{"TName", "tname"}}, b},
-          {"SPG", id, {{"TName", "tname"}}, b},
-          {"Price", id, {{"TName", "tname"}}, b},
-          {"Sale", id, {{"TName", "tname"}}, b}}},
-        {"model",
-         {{pta, id, {{"Model", "model"}}, 0},
-          {"MovementStock", id, {{"Model", "model"}}, b},
-          {"SPG", id, {{"Model", "model"}}, b},
-          {"Price", id, {{"Model", "model"}}, b},
-          {"Sale", id, {{"Model", "model"}}, b}}},
-        {"imp", {{pta, id, {{"Import", "imp"}}, 0}}},
-        {QString(),
-         {{pta, id, {{prices.price, "price"}, {prices.sale, "sale"}}, 0},
-          {schema::Alt(b), QStringLiteral("AltID"),
-           version.altSale() ? Sets{{"APrice", "price"}, {"ASale", "sale"}}
-                             : Sets{{"APrice", "price"}},
-           0},
-          {"SPG", id, {{"Price", "price"}}, b}}},
+    const QString all;  // the prices' group
+    // Per table, every column a call writes, with the group whose last call gives its value.
+    Sets ptaSets = {{"slatno", "lAtNO", "slatno"}};
+    if (findTexts) {
+        ptaSets.insert(ptaSets.end(), {{"ename", "EFind", "efind"},
+                                       {"ename", "EName", "ename"},
+                                       {"tname", "TFind", "tfind"},
+                                       {"tname", "TName", "tname"}});
+    } else {
+        ptaSets.insert(ptaSets.end(), {{"ename", "EName", "ename"},
+                                       {"tname", "IndTName", "tkey"},
+                                       {"tname", "TName", "tname"}});
+    }
+    ptaSets.insert(ptaSets.end(), {{"model", "Model", "model"},
+                                   {"imp", "Import", "imp"},
+                                   {all, prices.price, "price"},
+                                   {all, prices.sale, "sale"}});
+    Sets altSets = {{all, "APrice", "price"}};
+    if (version.altSale()) altSets.push_back({all, "ASale", "sale"});
+    const std::vector<Target> targets = {
+        {pta, id, ptaSets, 0},
+        {"MovementStock",
+         id,
+         {{"ename", "EName", "ename"}, {"tname", "TName", "tname"}, {"model", "Model", "model"}},
+         b},
+        {"SPG",
+         id,
+         {{"ename", "EName", "ename"},
+          {"tname", "TName", "tname"},
+          {"model", "Model", "model"},
+          {all, "Price", "price"}},
+         b},
+        {"Price", id, {{"tname", "TName", "tname"}, {"model", "Model", "model"}}, b},
+        {"Sale", id, {{"tname", "TName", "tname"}, {"model", "Model", "model"}}, b},
+        {schema::Alt(b), QStringLiteral("AltID"), altSets, 0},
     };
-    for (const Group& group : groups) {
-        ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_win"));
-        ExecuteSql(*cnData, bulk::InsertWinners(dialect, group.callColumn));
-        for (const Target& target : group.targets) {
-            ExecuteSql(*cnData, bulk::UpdateFromWinners(dialect, target.table, target.key,
-                                                        target.sets, target.brandFilter));
-        }
+    ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_win"));
+    ExecuteSql(*cnData, bulk::InsertWinners(dialect));
+    for (const Target& target : targets) {
+        ExecuteSql(*cnData, bulk::UpdateFromWinners(dialect, target.table, target.key, target.sets,
+                                                    target.brandFilter));
     }
     {
         sql::Recordset counts;
