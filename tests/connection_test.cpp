@@ -332,6 +332,45 @@ TEST(Recordset, FieldsConvertExactlyOrRaise) {
     rows.Close();
 }
 
+TEST(Recordset, ALargeSetIsCountedWithoutSortingAndKeepsItsOrder) {
+    Workspace workspace;
+    { demo::ProductWriter product(workspace.product(), "V.31"); }
+    Exec(workspace.product(), "CREATE TABLE T (N INTEGER)");
+    Exec(workspace.product(),
+         "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2500) "
+         "INSERT INTO T SELECT n FROM c");
+    struct CountCase {
+        const char* sql;
+        int count;
+        int first;
+        const char* counted;  // the statement that counts it
+    };
+    const std::vector<CountCase> cases = {
+        {"Select N From T Order By N Desc", 2500, 2500, "SELECT COUNT(*) FROM (Select N From T)"},
+        {"Select N From T Where N > 100 Order By N", 2400, 101,
+         "SELECT COUNT(*) FROM (Select N From T Where N > 100)"},
+        {"Select N From T Order By N Desc Limit 1500", 1500, 2500,
+         "SELECT COUNT(*) FROM (Select N From T Order By N Desc Limit 1500)"},
+        {"Select N From (Select N From T Where N <= 2000) Order By N Desc", 2000, 2000,
+         "SELECT COUNT(*) FROM (Select N From (Select N From T Where N <= 2000))"},
+        {"Select N From T Where N > 0 Order By N, N Asc;", 2500, 1,
+         "SELECT COUNT(*) FROM (Select N From T Where N > 0)"},
+    };
+    sql::Connection connection("cnData");
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.sql);
+        StatementRecorder recorder;
+        sql::Recordset rows;
+        rows.Open(c.sql, connection);
+        EXPECT_EQ(rows.RecordCount(), c.count);
+        EXPECT_EQ(rows.Field("N").int32(), c.first);
+        EXPECT_EQ(recorder.On("cnData"), QStringList({c.sql, c.counted}));
+        rows.Close();
+    }
+    connection.Close();
+}
+
 TEST(Connection, ABigMultiRowInsertStoresWhatItsTextWould) {
     // Hundreds of values in one statement: the embedded backend binds them itself. What lands
     // must be what SQLite makes of the same text, value and type alike.

@@ -1,5 +1,6 @@
 #include "sql/Recordset.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 #include "base/Error.h"
@@ -9,6 +10,18 @@ namespace velthorn::sql {
 
 namespace {
 constexpr size_t kRowsKeptForCounting = 1000;
+
+// The statement that counts a statement's rows. Order does not change a count: a closing
+// "Order By" of column names is left out, so that the rows are not sorted only to be counted.
+QString CountOf(const QString& sql) {
+    static const QRegularExpression orderBy(
+        QStringLiteral(
+            R"(\s+order\s+by\s+[\w.]+(\s+(asc|desc))?(\s*,\s*[\w.]+(\s+(asc|desc))?)*\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString rows = sql;
+    rows.remove(orderBy);
+    return QStringLiteral("SELECT COUNT(*) FROM (") + rows + u')';
+}
 }  // namespace
 
 QString FieldValue::text() const {
@@ -120,8 +133,7 @@ int32_t Recordset::RecordCount() {
     }
     int64_t count = consumed_ + static_cast<int64_t>(rows_.size());
     if (!exhausted_) {
-        QueryLease counting =
-            connection_->Run(QStringLiteral("SELECT COUNT(*) FROM (") + sql_ + u')', true);
+        QueryLease counting = connection_->Run(CountOf(sql_), true);
         const bool counted = counting.query->next();
         count = counted ? counting.query->value(0).toLongLong() : 0;
         Connection::Release(counting);
