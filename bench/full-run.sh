@@ -32,6 +32,9 @@ timed_run() {
     shift
     cp "$out/start.db" "$out/$name.db"
     cp "$out/start-list.db" "$out/$name-list.db"
+    # The copies (and the demo before them) reach the disk first: the run is timed, not their
+    # write-back.
+    sync
     /usr/bin/time -v -o "$out/time-$name.txt" ./build/bin/velthorn --price-list "$out/$name-list.db" \
         --data "$out/$name.db" "$@" 2>&1 >"$out/run-$name.out" | python3 bench/stages.py \
         >"$out/stages-$name.txt"
