@@ -102,13 +102,8 @@ void Connection::OpenOdbc(const QString& connectionString) {
 // it finds into the file when the last connection closes. Qt's SQLite driver hands out its handle;
 // it is only used where Qt and this program share one SQLite library.
 void Connection::KeepFileAsItIsOnClose() {
-#if VELTHORN_SHARED_SQLITE
-    const QVariant handle = db_.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        sqlite3* sqlite = *static_cast<sqlite3* const*>(handle.constData());
-        if (sqlite) sqlite3_db_config(sqlite, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    }
-#endif
+    if (sqlite3* sqlite = SqliteHandleOf(db_))
+        sqlite3_db_config(sqlite, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void Connection::DropLink() {

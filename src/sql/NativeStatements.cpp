@@ -12,17 +12,6 @@ namespace {
 // guards against surprises.
 constexpr size_t kMaxPrepared = 64;
 
-sqlite3* HandleOf(const QSqlDatabase& db) {
-#if VELTHORN_SHARED_SQLITE
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-#else
-    Q_UNUSED(db);
-#endif
-    return nullptr;
-}
-
 QString Message(sqlite3* db) {
     return QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" (Unable to execute statement)");
 }
@@ -51,6 +40,17 @@ int Bind(sqlite3_stmt* statement, int index, const QVariant& value) {
 }
 }  // namespace
 
+sqlite3* SqliteHandleOf(const QSqlDatabase& db) {
+#if VELTHORN_SHARED_SQLITE
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+#else
+    Q_UNUSED(db);
+#endif
+    return nullptr;
+}
+
 void NativeStatements::Finalizer::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
@@ -67,15 +67,10 @@ bool NativeStatements::Available() {
 #endif
 }
 
-bool NativeStatements::Fits(const QSqlDatabase& db, const SqlShape& shape) const {
-    sqlite3* handle = HandleOf(db);
-    return handle && shape.values.size() <= sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, -1);
-}
-
-qint64 NativeStatements::Execute(const QSqlDatabase& db, const SqlShape& shape) {
-    sqlite3* handle = HandleOf(db);
-    if (!handle)
-        throw VelthornError(QStringLiteral("no SQLite handle (Unable to execute statement)"));
+std::optional<qint64> NativeStatements::Execute(const QSqlDatabase& db, const SqlShape& shape) {
+    sqlite3* handle = SqliteHandleOf(db);
+    if (!handle || shape.values.size() > sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, -1))
+        return std::nullopt;
     auto it = prepared_.find(shape.text);
     if (it == prepared_.end()) {
         if (prepared_.size() >= kMaxPrepared) prepared_.clear();

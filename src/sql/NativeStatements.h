@@ -7,13 +7,19 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "sql/SqlShape.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace velthorn::sql {
+
+// The handle of Qt's SQLite driver behind `db`, where this build may give it to SQLite's own
+// calls (Qt and the program share one SQLite library); null elsewhere.
+sqlite3* SqliteHandleOf(const QSqlDatabase& db);
 
 class NativeStatements {
   public:
@@ -22,15 +28,14 @@ class NativeStatements {
     NativeStatements(const NativeStatements&) = delete;
     NativeStatements& operator=(const NativeStatements&) = delete;
 
-    // Whether this build may use the handle of Qt's SQLite driver.
+    // Whether this build may use the handle of Qt's SQLite driver at all.
     static bool Available();
 
-    // Runs a statement that returns no rows; gives the rows it changed. Raises with SQLite's
-    // message when it fails (the statement's own changes undone, as SQLite does).
-    qint64 Execute(const QSqlDatabase& db, const SqlShape& shape);
-
-    // Whether the shape can be bound at all (SQLite caps the parameters of one statement).
-    bool Fits(const QSqlDatabase& db, const SqlShape& shape) const;
+    // Runs a statement that returns no rows and gives the rows it changed; gives nothing, and runs
+    // nothing, where there is no handle or the statement has more values than SQLite binds at
+    // once. Raises with SQLite's message when it fails (the statement's own changes undone, as
+    // SQLite does).
+    std::optional<qint64> Execute(const QSqlDatabase& db, const SqlShape& shape);
 
     // Lets every prepared statement go; done before the link closes or changes hands.
     void Clear();

@@ -32,14 +32,17 @@ QueryLease Connection::Run(const QString& sql, bool forRead) {
     const SqlShape shape = backend_ == Backend::Sqlite && (sql.size() <= kMaxShapedLength || native)
                                ? ShapeOf(sql)
                                : SqlShape{};
-    if (native && (sql.size() > kMaxShapedLength || shape.values.size() > kMaxBoundValues) &&
-        native_.Fits(db_, shape)) {
+    if (native && (sql.size() > kMaxShapedLength || shape.values.size() > kMaxBoundValues)) {
+        std::optional<qint64> changes;
         try {
-            lease.changes = native_.Execute(db_, shape);
+            changes = native_.Execute(db_, shape);
         } catch (const VelthornError& error) {
             Fail(QStringLiteral("statement failed"), error.message(), sql);
         }
-        return lease;
+        if (changes) {
+            lease.changes = *changes;
+            return lease;
+        }
     }
     if (!shape.text.isEmpty() && shape.values.size() <= kMaxBoundValues) {
         auto it = prepared_.find(shape.text);
