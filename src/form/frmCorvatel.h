@@ -226,6 +226,11 @@ class frmCorvatel {
   private:
     // The work tables of the calls, made afresh on the connection.
     void BulkPrepareCallTables();
+    // The inserts of calls into vt_calls, several rows to a statement.
+    merge::RowBatch BulkCallBatch();
+    // A pass's percentage and the part it has reached (the check passes show theirs too).
+    void BulkShowProgress(const QString& stage, int32_t counter, int32_t total,
+                          const schema::pricelist::ListRow& row, const QString& gap);
     // The calls of one list row (its own number, and its replacement and alternate numbers
     // where `withSlots`) staged as rows of vt_calls.
     void BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,

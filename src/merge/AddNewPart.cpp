@@ -183,8 +183,8 @@ int frmCorvatel::AddNewPartWithLayout(Layout layout, int16_t n) {
         values.eName = row.eName;
         values.tName = row.tName.isEmpty() ? row.eName : row.tName;
         if (info.findTexts) {
-            values.eFind = TrimBlanks(row.eName + QStringLiteral("  ") + row.model);
-            values.tFind = TrimBlanks(values.tName + QStringLiteral("  ") + row.model);
+            values.eFind = merge::NewPartFindText(row.eName, row.model);
+            values.tFind = merge::NewPartFindText(values.tName, row.model);
         } else {
             values.tKey = keys::MakeThaiFind(values.tName);
         }

@@ -102,6 +102,14 @@ qint64 Percent(int32_t counter, int32_t total) {
     return static_cast<qint64>(std::floor(static_cast<double>(counter) * 100.0 / total));
 }
 
+QString FindText(const QString& name, const QString& model) {
+    return TrimBlanks(TrimBlanks(name) + QStringLiteral("  ") + TrimBlanks(model));
+}
+
+QString NewPartFindText(const QString& name, const QString& model) {
+    return TrimBlanks(name + QStringLiteral("  ") + model);
+}
+
 QString PartLine(const QString& kind, const QString& partNO, const QString& name,
                  const QString& model, const QString& gap) {
     QString line;

@@ -40,6 +40,11 @@ struct StoredPrices {
 Difference DifferenceOf(bool found, const StoredPrices& stored,
                         const schema::pricelist::ListRow& row);
 
+// The search text of a name and its model as an update writes it: each trimmed, two blanks between.
+QString FindText(const QString& name, const QString& model);
+// The search text a new part's row is given: name, two blanks and model, trimmed as a whole.
+QString NewPartFindText(const QString& name, const QString& model);
+
 // "Kind-PartNO - name<gap>Model", or without the kind code and its dash when Kind is empty.
 QString PartLine(const QString& kind, const QString& partNO, const QString& name,
                  const QString& model, const QString& gap);

@@ -4,6 +4,7 @@
 #include "form/WorkArrays.h"
 #include "form/frmCorvatel.h"
 #include "keys/FindNumbers.h"
+#include "merge/ListRows.h"
 #include "schema/ProductStatements.h"
 #include "schema/SqlValues.h"
 #include "schema/TableNames.h"
@@ -12,9 +13,6 @@
 namespace velthorn {
 
 namespace {
-QString FindText(const QString& name, const QString& model) {
-    return TrimBlanks(TrimBlanks(name) + QStringLiteral("  ") + TrimBlanks(model));
-}
 bool Given(const QString& text) {
     return !TrimBlanks(text).isEmpty();
 }
@@ -65,16 +63,16 @@ void frmCorvatel::UpdatePart(const QString& Kind, const QString& PartNO, const Q
                 }
                 if (findTexts) {
                     if (Given(EName)) {
-                        ExecuteSql(*cnData,
-                                   product::UpdatePart(b, id,
-                                                       {{"EFind", Quote(FindText(EName, Model))},
-                                                        {"EName", Quote(EName)}}));
+                        ExecuteSql(*cnData, product::UpdatePart(
+                                                b, id,
+                                                {{"EFind", Quote(merge::FindText(EName, Model))},
+                                                 {"EName", Quote(EName)}}));
                     }
                     if (Given(TName)) {
-                        ExecuteSql(*cnData,
-                                   product::UpdatePart(b, id,
-                                                       {{"TFind", Quote(FindText(TName, Model))},
-                                                        {"TName", Quote(TName)}}));
+                        ExecuteSql(*cnData, product::UpdatePart(
+                                                b, id,
+                                                {{"TFind", Quote(merge::FindText(TName, Model))},
+                                                 {"TName", Quote(TName)}}));
                     }
                 } else {
                     if (Given(EName)) {

@@ -337,8 +337,7 @@ QString SelectGroupRowsOf(const Dialect& dialect, int32_t brandId) {
 QString SelectFactoryLinksOf(const Dialect& dialect, int32_t brandId) {
     return "SELECT f.PartID AS PartID, x.FacID AS FacID FROM " + dialect.Work("vt_ids") +
            " i CROSS JOIN " + FacD(brandId) +
-           " f JOIN Fac x ON f.FacID = x.FacID WHERE f.PartID = "
-           "i.id";
+           " f JOIN Fac x ON f.FacID = x.FacID WHERE f.PartID = i.id";
 }
 
 QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids) {

@@ -76,12 +76,7 @@ void frmCorvatel::BulkCheckListRows(
                 if (prices.difference != merge::Difference::None) onDifference(row, prices);
             }
             stored.Close();
-            view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
-                                               texts::kPercent);
-            const pl::ListRow& last = batch.back();
-            view_.SetText(Control::txtPartNO, merge::PartLine(last.kind, last.partNO, last.tName,
-                                                              last.model, QStringLiteral("  ")));
-            view_.DoEvents();
+            BulkShowProgress(stage, counter, total, batch.back(), QStringLiteral("  "));
             batch.clear();
         };
         std::optional<VelthornError> bad;

@@ -29,10 +29,6 @@ using schema::Quote;
 namespace {
 const QString kThreeBlanks = QStringLiteral("   ");
 
-QString FindText(const QString& name, const QString& model) {
-    return TrimBlanks(TrimBlanks(name) + QStringLiteral("  ") + TrimBlanks(model));
-}
-
 // The calls a list row makes: slot 0 its own number, 1 its replacement, 2 its alternate.
 int64_t OrdOf(int64_t rowIndex, int slot) {
     return rowIndex * 3 + slot;
@@ -51,6 +47,22 @@ void frmCorvatel::BulkPrepareCallTables() {
     ExecuteSql(*cnData, bulk::IndexWork(dialect, "vt_match", "ord"));
 }
 
+merge::RowBatch frmCorvatel::BulkCallBatch() {
+    return merge::RowBatch(bulk_->RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
+                           [this](const std::vector<QStringList>& rows) {
+                               ExecuteSql(*cnData, bulk::InsertRows(bulk_->Work("vt_calls"), rows));
+                           });
+}
+
+void frmCorvatel::BulkShowProgress(const QString& stage, int32_t counter, int32_t total,
+                                   const schema::pricelist::ListRow& row, const QString& gap) {
+    view_.SetText(Control::txtQTY,
+                  stage + QString::number(merge::Percent(counter, total)) + texts::kPercent);
+    view_.SetText(Control::txtPartNO,
+                  merge::PartLine(row.kind, row.partNO, row.tName, row.model, gap));
+    view_.DoEvents();
+}
+
 void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,
                                int64_t rowIndex, bool withSlots) {
     const bool byFind = Version().searchByFindNumber();
@@ -67,8 +79,8 @@ void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::
     // What every call of the row writes alike is made once.
     const QString eName = Quote(row.eName), tName = Quote(row.tName), model = Quote(row.model),
                   import = Quote(row.import), price = Amount(row.price), sale = Amount(row.sale),
-                  eFind = Quote(FindText(row.eName, row.model)),
-                  tFind = Quote(FindText(row.tName, row.model)), tKey = Quote(thaiKey);
+                  eFind = Quote(merge::FindText(row.eName, row.model)),
+                  tFind = Quote(merge::FindText(row.tName, row.model)), tKey = Quote(thaiKey);
     const auto add = [&](int slot, const QString& kind, const QString& number, const QString& lAtNO,
                          const QString& lKind, const QString& altNO, const QString& aKind) {
         calls.Add({Num(OrdOf(rowIndex, slot)), Quote(kind), Quote(number),
@@ -202,11 +214,7 @@ void frmCorvatel::BulkTransferPriceList() {
         const QString table = schema::Chunk(n);
         const QString stage = texts::kChangingPrices + strBrand + QStringLiteral("_") +
                               QString::number(n) + QStringLiteral("  ");
-        merge::RowBatch calls(bulk_->RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
-                              [this](const std::vector<QStringList>& rows) {
-                                  ExecuteSql(*cnData,
-                                             bulk::InsertRows(bulk_->Work("vt_calls"), rows));
-                              });
+        merge::RowBatch calls = BulkCallBatch();
         int32_t counter = 0;
         std::optional<VelthornError> bad;
         schema::pricelist::ListRow row;
@@ -221,25 +229,14 @@ void frmCorvatel::BulkTransferPriceList() {
             BulkAddCalls(calls, row, counter, true);
             ++counter;
             ++summary_.listRows;
-            if (counter % merge::kBulkBatchRows == 0) {
-                view_.SetText(
-                    Control::txtQTY,
-                    stage + QString::number(merge::Percent(counter, total)) + texts::kPercent);
-                view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, row.tName,
-                                                                  row.model, kThreeBlanks));
-                view_.DoEvents();
-            }
+            if (counter % merge::kBulkBatchRows == 0)
+                BulkShowProgress(stage, counter, total, row, kThreeBlanks);
             rsList->MoveNext();
         }
         rsList->Close();
         calls.Flush();
-        if (counter % merge::kBulkBatchRows != 0) {
-            view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
-                                               texts::kPercent);
-            view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, row.tName,
-                                                              row.model, kThreeBlanks));
-            view_.DoEvents();
-        }
+        if (counter % merge::kBulkBatchRows != 0)
+            BulkShowProgress(stage, counter, total, row, kThreeBlanks);
         BulkMergeCalls();
         if (bad) throw *bad;
         BulkAddNewPart(n);
@@ -256,10 +253,7 @@ void frmCorvatel::BulkTransferPriceListAll() {
     OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectSecondPassRows());
     const int32_t total = rsList->RecordCount();
     const QString stage = texts::kChangingPrices + strBrand + texts::kAllSuffix;
-    merge::RowBatch calls(bulk_->RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
-                          [this](const std::vector<QStringList>& rows) {
-                              ExecuteSql(*cnData, bulk::InsertRows(bulk_->Work("vt_calls"), rows));
-                          });
+    merge::RowBatch calls = BulkCallBatch();
     int32_t counter = 0;
     schema::pricelist::ListRow row;
     while (!rsList->isEOF()) {
@@ -269,13 +263,8 @@ void frmCorvatel::BulkTransferPriceListAll() {
                                  QStringLiteral("PriceListAll"), counter + 1);
         BulkAddCalls(calls, row, counter, false);
         ++counter;
-        if (counter % merge::kBulkBatchRows == 0 || counter == total) {
-            view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
-                                               texts::kPercent);
-            view_.SetText(Control::txtPartNO, merge::PartLine(row.kind, row.partNO, row.tName,
-                                                              row.model, kThreeBlanks));
-            view_.DoEvents();
-        }
+        if (counter % merge::kBulkBatchRows == 0 || counter == total)
+            BulkShowProgress(stage, counter, total, row, kThreeBlanks);
         rsList->MoveNext();
     }
     rsList->Close();

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "keys/BrandRules.h"
 #include "keys/FindNumbers.h"
+#include "merge/ListRows.h"
 #include "schema/SqlValues.h"
 
 namespace velthorn::merge {
@@ -154,8 +155,8 @@ schema::PartRowValues NewPartsPlan::RowValues(const schema::pricelist::ListRow& 
     values.eName = row.eName;
     values.tName = row.tName.isEmpty() ? row.eName : row.tName;
     if (layout_.findTexts) {
-        values.eFind = TrimBlanks(row.eName + QStringLiteral("  ") + row.model);
-        values.tFind = TrimBlanks(values.tName + QStringLiteral("  ") + row.model);
+        values.eFind = NewPartFindText(row.eName, row.model);
+        values.tFind = NewPartFindText(values.tName, row.model);
     } else {
         values.tKey = keys::MakeThaiFind(values.tName);  // raises for a name too long for it
     }
