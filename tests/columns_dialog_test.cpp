@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 
 #include "form/Texts.h"
 #include "prepare/PrepareBeside.h"
+#include "support/Modals.h"
 #include "support/TestSupport.h"
 #include "ui/ColumnsDialog.h"
 #include "ui/QtWindow.h"
@@ -37,11 +37,7 @@ const QByteArray kSupplierCsv = QStringLiteral(
 
 class ColumnsDialogTest : public ::testing::Test {
   protected:
-    ColumnsDialogTest() {
-        QFile file(supplier);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kSupplierCsv);
-    }
+    ColumnsDialogTest() { WriteContent(supplier, kSupplierCsv); }
     static void Choose(QComboBox* choice, const QString& column) {
         choice->setCurrentIndex(choice->findData(column));
     }
@@ -138,28 +134,19 @@ class WindowWithSupplierFile : public ColumnsDialogTest {
     }
     // Answers the dialog when it shows (OK or Cancel), and then any message box.
     void Answer(bool ok) {
-        QTimer::singleShot(0, [this, ok] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* dialog = dynamic_cast<ColumnsDialog*>(modal)) {
-                dialogs << dialog->windowTitle();
-                ok ? dialog->OkButton()->click() : dialog->reject();
-                if (ok) AnswerMessage();
-                return;
-            }
-            Answer(ok);
+        OnNextModal<ColumnsDialog>(&window, [this, ok](ColumnsDialog& dialog) {
+            dialogs << dialog.windowTitle();
+            ok ? dialog.OkButton()->click() : dialog.reject();
+            if (ok) AnswerMessage();
         });
     }
     void AnswerMessage() {
-        QTimer::singleShot(0, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return AnswerMessage();
-            messages << box->text();
-            box->accept();
+        OnNextModal<QMessageBox>(&window, [this](QMessageBox& box) {
+            messages << box.text();
+            box.accept();
         });
     }
-    QStringList Files() const {
-        return QDir(workspace.Path("")).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList Files() const { return workspace.Files(); }
     QtWindow window;
     frmCorvatel form;
     QStringList dialogs, messages;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 
 #include "form/Texts.h"
 #include "prepare/PrepareBeside.h"
@@ -37,9 +36,7 @@ struct Shop {
     }
     QString Write(const QString& name, const QByteArray& bytes) const {
         const QString path = workspace.Path(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        WriteContent(path, bytes);
         return path;
     }
     QString Supplier(const QString& name, const QByteArray& bytes) {
@@ -47,17 +44,11 @@ struct Shop {
         fixture.view.SetText(Control::txtPriceList, path);
         return path;
     }
-    QStringList Files() const {
-        return QDir(workspace.Path("")).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList Files() const { return workspace.Files(); }
     QStringList Parts() const {
         return Rows(workspace.product(),
                     "SELECT PartNO, TName, Price, Sale FROM Pta5 ORDER BY "
                     "PartNO");
-    }
-    QByteArray Bytes(const QString& path) const {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void Click() { fixture.form.cmdUpDate_Click(); }
     void ExpectButtonFree() {
@@ -112,7 +103,7 @@ TEST(SupplierRun, TheListIsPreparedBesideTheFileAndTheRunGoesOn) {
     EXPECT_EQ(profile.headings.at(prepare::ListColumn::Price), QStringLiteral("ราคา"));
     EXPECT_EQ(profile.headings.at(prepare::ListColumn::Kind), "");
     EXPECT_EQ(profile.headings.size(), prepare::kListColumns.size());
-    EXPECT_EQ(shop.Bytes(rejects).count('\n'), 2);
+    EXPECT_EQ(ContentOf(rejects).count('\n'), 2);
     EXPECT_TRUE(shop.Files().filter(".part").isEmpty()) << shop.Files().join(' ').toStdString();
     EXPECT_EQ(shop.fixture.view.Text(Control::txtPriceList), supplier) << "the box keeps the file";
 }
@@ -179,7 +170,7 @@ TEST(SupplierRun, ThaiWindowsTextAndADecimalCommaProfileAreMerged) {
         EXPECT_EQ(shop.Parts(), kMerged);
         // A profile the operator did not change stays as the supplier's office wrote it.
         if (!c.profile.isEmpty()) {
-            EXPECT_EQ(shop.Bytes(shop.workspace.Path("list.profile.ini")), c.profile);
+            EXPECT_EQ(ContentOf(shop.workspace.Path("list.profile.ini")), c.profile);
         }
     }
 }
@@ -239,7 +230,7 @@ TEST(SupplierRun, AFileThatGivesNoListStopsWithTheReasonAndTheButtonFree) {
         expected.sort();
         EXPECT_EQ(shop.Files(), expected);
         if (!c.existingList.isEmpty()) {
-            EXPECT_EQ(shop.Bytes(shop.workspace.priceList()), c.existingList);
+            EXPECT_EQ(ContentOf(shop.workspace.priceList()), c.existingList);
         }
     }
 }
@@ -253,6 +244,7 @@ TEST(SupplierRun, APreparedListRunsAsItAlwaysHas) {
     EXPECT_EQ(shop.fixture.form.lastRunEnd(), RunEnd::Finished);
     EXPECT_TRUE(shop.fixture.view.previews.empty());
     EXPECT_FALSE(shop.fixture.form.summary().prepared.has_value());
+    ASSERT_EQ(shop.fixture.view.messages.size(), 1u);
     EXPECT_FALSE(shop.fixture.view.messages[0].detail.contains(texts::PrepareRowsRead("1")));
     EXPECT_EQ(shop.Parts()[0], QStringLiteral("00123|ชื่อใหม่|150|0"));
     EXPECT_TRUE(shop.Files().filter(".ini").isEmpty());
@@ -261,7 +253,7 @@ TEST(SupplierRun, APreparedListRunsAsItAlwaysHas) {
 TEST(SupplierRun, ASuppliersFileIsToldFromItsContentFirst) {
     Shop shop;
     demo::WritePriceListChunks(shop.workspace.priceList(), {{1, {ListRow("", "1")}}});
-    const QByteArray sqlite = shop.Bytes(shop.workspace.priceList());
+    const QByteArray sqlite = ContentOf(shop.workspace.priceList());
     const QByteArray access = QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(100, 'x');
     const QByteArray zip = QByteArray("PK\3\4") + QByteArray(100, '\0');
     const QByteArray ole2 = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(100, 0);

@@ -92,10 +92,14 @@ TEST(PasswordPrompt, GivesTheEchoBackWhenInterrupted) {
             _exit(127);
         }
         const QByteArray shown = terminal.ReadUntil("Password for sa on shop");
-        ASSERT_TRUE(shown.contains("Password for sa on shop")) << shown.toStdString();
+        if (!shown.contains("Password for sa on shop")) {
+            kill(child, SIGKILL);  // no child is left behind by the failing case
+            EndOf(child);
+            FAIL() << shown.toStdString();
+        }
         EXPECT_FALSE(terminal.Echoes());  // what is typed now is not shown
         if (c.typed) {
-            ASSERT_EQ(write(terminal.master, "\x03", 1), 1);
+            EXPECT_EQ(write(terminal.master, "\x03", 1), 1);
         } else {
             kill(child, c.signal);
         }

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include <QTimer>
 
 #include "form/Texts.h"
+#include "support/Modals.h"
 #include "support/TestSupport.h"
 #include "ui/QtWindow.h"
 
@@ -72,13 +72,11 @@ class WindowTest : public ::testing::Test {
     }
     // Answers the next message box and keeps what it said.
     void AnswerNextMessage() {
-        QTimer::singleShot(0, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return AnswerNextMessage();
-            seen << box->text();
-            detail << box->detailedText();
-            icons << box->icon();
-            box->accept();
+        OnNextModal<QMessageBox>(&window, [this](QMessageBox& box) {
+            seen << box.text();
+            detail << box.detailedText();
+            icons << box.icon();
+            box.accept();
         });
     }
     QtWindow window;
@@ -207,21 +205,22 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
     // The detail button keeps its Thai name as it shows and hides the detail.
     QStringList names;
     bool detailShown = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    OnNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
         QAbstractButton* details = nullptr;
-        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
-            if (box->buttonRole(button) == QMessageBox::ActionRole) details = button;
+        for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
+            if (box.buttonRole(button) == QMessageBox::ActionRole) details = button;
         }
-        ASSERT_NE(details, nullptr);
-        names << details->text();
-        details->click();
-        names << details->text();
-        detailShown = box->findChild<QTextEdit*>()->isVisible();
-        details->click();
-        names << details->text();
-        box->accept();
+        // Whatever is missing, the box is answered: the test fails instead of waiting.
+        if (details) {
+            names << details->text();
+            details->click();
+            names << details->text();
+            const auto* text = box.findChild<QTextEdit*>();
+            detailShown = text && text->isVisible();
+            details->click();
+            names << details->text();
+        }
+        box.accept();
     });
     window.MsgBox(texts::kFailed, vbOKOnly, "no such table: SPG");
     EXPECT_EQ(names,
@@ -254,12 +253,8 @@ TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {
     demo::WriteDemo(options);
     Find<QLineEdit>("txtPriceList")->setText(workspace.priceList());
     Find<QLineEdit>("txtDataSarnovik")->setText(workspace.product());
-    const auto bytes = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray product = bytes(workspace.product());
-    const QByteArray priceList = bytes(workspace.priceList());
+    const QByteArray product = ContentOf(workspace.product());
+    const QByteArray priceList = ContentOf(workspace.priceList());
 
     QAction* preview = window.PreviewAction();
     EXPECT_EQ(preview->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
@@ -270,8 +265,8 @@ TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {
     EXPECT_TRUE(detail.first().contains(texts::kSummaryPreview));
     EXPECT_EQ(window.Height(), 11520);
     EXPECT_EQ(Find<QTableWidget>("msgDetail")->item(0, 1)->text(), "1");
-    EXPECT_EQ(bytes(workspace.product()), product);
-    EXPECT_EQ(bytes(workspace.priceList()), priceList);
+    EXPECT_EQ(ContentOf(workspace.product()), product);
+    EXPECT_EQ(ContentOf(workspace.priceList()), priceList);
     EXPECT_TRUE(QDir(workspace.Path("")).entryList({"*.bak*"}, QDir::Files).isEmpty())
         << "no backup either";
     EXPECT_TRUE(Find<QPushButton>("cmdUpDate")->isEnabled());
@@ -281,7 +276,7 @@ TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {
     Find<QPushButton>("cmdUpDate")->click();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_FALSE(detail.last().contains(texts::kSummaryPreview));
-    EXPECT_NE(bytes(workspace.product()), product);
+    EXPECT_NE(ContentOf(workspace.product()), product);
 
     // While the button is off (a run works, or one failed), so is the preview.
     window.SetEnabled(Control::cmdUpDate, false);

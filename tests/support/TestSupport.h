@@ -1,6 +1,7 @@
 #pragma once
 // What the suites share: temporary databases, a form on a recording view, the statement recorder.
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QString>
@@ -85,6 +86,8 @@ class Workspace {
     QString Path(const QString& name) const { return dir_.filePath(name); }
     QString product() const { return Path("Sarnovik.db"); }
     QString priceList() const { return Path("PriceList_DAIHATSU.db"); }
+    // The names of the files in it, sorted.
+    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files, QDir::Name); }
 
   private:
     QTemporaryDir dir_;
