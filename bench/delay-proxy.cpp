@@ -116,7 +116,8 @@ void Serve(int client) {
                 return;
             }
             onData();
-            line.Push({Clock::now() + g_delay, std::vector<char>(buffer.begin(), buffer.begin() + n)});
+            line.Push(
+                {Clock::now() + g_delay, std::vector<char>(buffer.begin(), buffer.begin() + n)});
         }
     };
     const auto writer = [](int to, Line& line) {
@@ -178,8 +179,8 @@ int main(int argc, char** argv) {
         std::perror("delay-proxy: listen");
         return 1;
     }
-    std::fprintf(stderr, "delay-proxy: 127.0.0.1:%s -> %s, %lld us each way\n", argv[1],
-                 argv[2], static_cast<long long>(g_delay.count()));
+    std::fprintf(stderr, "delay-proxy: 127.0.0.1:%s -> %s, %lld us each way\n", argv[1], argv[2],
+                 static_cast<long long>(g_delay.count()));
     for (;;) {
         const int client = accept(listener, nullptr, nullptr);
         if (client < 0) continue;
