@@ -439,11 +439,8 @@ TEST_F(BadInput, DatabaseLockedLongerThanTheTimeOut) {
 }
 
 TEST(DatabaseInUse, AReaderDoesNotBlockTheRunAndSeesConsistentData) {
-    Workspace workspace;
-    demo::DemoOptions options;
-    options.dir = workspace.Path("");
-    options.parts = 3000;
-    demo::WriteDemo(options);
+    const DemoWorkspace demo("P.64 (Bar)", 3000, 20000);
+    const Workspace& workspace = demo.workspace;
     const QString sum = "SELECT sum(Price) || '/' || count(*) FROM Pta5";
     const QString before = Value(workspace.product(), sum).toString();
     QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "shop-application");

@@ -70,6 +70,11 @@ class WindowTest : public ::testing::Test {
     T* Find(const char* name) {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
+    // The workspace's files in the two path boxes.
+    void UseFiles(const Workspace& workspace) {
+        Find<QLineEdit>("txtPriceList")->setText(workspace.priceList());
+        Find<QLineEdit>("txtDataSarnovik")->setText(workspace.product());
+    }
     // Answers the next message box and keeps what it said.
     void AnswerNextMessage() {
         OnNextModal<QMessageBox>(&window, [this](QMessageBox& box) {
@@ -155,13 +160,9 @@ TEST_F(WindowTest, ClickWithAMissingPathShowsTheExactMessage) {
 }
 
 TEST_F(WindowTest, RunEnlargesTheWindowAndFillsTheGrid) {
-    Workspace workspace;
-    demo::DemoOptions options;
-    options.dir = workspace.Path("");
-    options.parts = 1100;
-    demo::WriteDemo(options);
-    Find<QLineEdit>("txtPriceList")->setText(workspace.priceList());
-    Find<QLineEdit>("txtDataSarnovik")->setText(workspace.product());
+    const DemoWorkspace demo("P.64 (Bar)", 1100, 20000);
+    const Workspace& workspace = demo.workspace;
+    UseFiles(workspace);
     AnswerNextMessage();
     Find<QPushButton>("cmdUpDate")->click();
     ASSERT_EQ(seen, QStringList({QStringLiteral("เสร็จแล้วจ้า")})) << detail.join("").toStdString();
@@ -182,8 +183,7 @@ TEST_F(WindowTest, FailureKeepsTheButtonDisabledAndShowsTheReason) {
     { demo::ProductWriter product(workspace.product(), "V.31"); }
     demo::WritePriceListChunks(workspace.priceList(), {{1, {ListRow("", "1")}}});
     Exec(workspace.product(), "DROP TABLE PriceList");
-    Find<QLineEdit>("txtPriceList")->setText(workspace.priceList());
-    Find<QLineEdit>("txtDataSarnovik")->setText(workspace.product());
+    UseFiles(workspace);
     AnswerNextMessage();
     Find<QPushButton>("cmdUpDate")->click();
     EXPECT_EQ(seen, QStringList({QStringLiteral("ไม่สามรถบันทึกได้")}));
@@ -246,13 +246,9 @@ TEST_F(WindowTest, TheGridsRowsFillTheControl) {
 }
 
 TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {
-    Workspace workspace;
-    demo::DemoOptions options;
-    options.dir = workspace.Path("");
-    options.parts = 1100;
-    demo::WriteDemo(options);
-    Find<QLineEdit>("txtPriceList")->setText(workspace.priceList());
-    Find<QLineEdit>("txtDataSarnovik")->setText(workspace.product());
+    const DemoWorkspace demo("P.64 (Bar)", 1100, 20000);
+    const Workspace& workspace = demo.workspace;
+    UseFiles(workspace);
     const QByteArray product = ContentOf(workspace.product());
     const QByteArray priceList = ContentOf(workspace.priceList());
 
