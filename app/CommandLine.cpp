@@ -2,7 +2,9 @@
 
 #include "base/Platform.h"
 #include "base/Text.h"
+#include "form/frmCorvatel.h"
 #include "office/TextDecoder.h"
+#include "prepare/PrepareBeside.h"
 #include "sql/ProductFileLock.h"
 
 namespace velthorn::app {
@@ -202,6 +204,17 @@ QList<GivenPath> Inputs(const Options& options) {
 
 QList<GivenPath> Kept(const Options& options) {
     QList<GivenPath> kept;
+    // A supplier's own file as the price list: what the run keeps beside it (the operator's
+    // profile, the rows not taken that the summary points to, the list it runs on).
+    const QString priceList = TrimBlanks(options.priceList);
+    if (!priceList.isEmpty() && prepare::PrepareBeside().IsSupplierFile(priceList)) {
+        kept.append({QStringLiteral("the supplier's profile beside the price list"),
+                     prepare::ProfileBeside(priceList)});
+        kept.append({QStringLiteral("the rows not taken, listed beside the supplier's file"),
+                     prepare::RejectsBeside(priceList)});
+        kept.append({QStringLiteral("the price list prepared beside the supplier's file"),
+                     prepare::ListBeside(priceList, kBuildBrand)});
+    }
     if (options.data.isEmpty()) return kept;
     for (const QString& data : {options.data, TrimBlanks(options.data)}) {
         for (const QString& lock : sql::ProductFileLock::LockFilesOf(data))

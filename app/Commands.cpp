@@ -19,7 +19,9 @@
 namespace velthorn::app {
 
 void Print(FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
+    // Messages carry names, headings and values from files: their control characters are shown.
+    const QByteArray bytes = ShownText(text).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fflush(stream);
 }
 
@@ -110,7 +112,9 @@ int RunImport(int argc, char** argv, const Options& options) {
         said += reader.readAllStandardOutput();
         const QString told = QString::fromUtf8(reader.readAllStandardError()).trimmed();
         if (silent || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-            QFile::remove(part);
+            // The copy and whatever SQLite kept beside it while the reader wrote it.
+            for (const char* companion : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(part + QLatin1String(companion));
             QString reason;
             if (silent) {
                 reason = QStringLiteral("the file is damaged: the reader went round in circles");

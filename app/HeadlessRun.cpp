@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "base/Error.h"
 #include "base/Platform.h"
+#include "base/WorkingFiles.h"
 #include "form/frmCorvatel.h"
 #include "prepare/PrepareBeside.h"
 #include "sql/Connection.h"
@@ -85,6 +86,7 @@ int RunHeadless(int argc, char** argv, Options options) {
         } catch (const VelthornError& error) {
             Print(stderr, "velthorn: " + error.message() + "\n");
         }
+        WorkingFiles::RemoveAll();
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(128 + interruption);

@@ -28,9 +28,11 @@ int RunPrepare(int argc, char** argv, const Options& options) {
     if (!options.encoding.isEmpty())
         prepareOptions.encoding = office::EncodingNamed(options.encoding);
     prepareOptions.rejects = options.rejects;
-    prepareOptions.progress = [](qint64) {
+    // Heard within a moment wherever the work is: reading, sorting or writing the list.
+    prepareOptions.stop = [] {
         if (const int signal = platform::PendingInterruption()) throw Interrupted{signal};
     };
+    prepareOptions.progress = [&prepareOptions](qint64) { prepareOptions.stop(); };
     prepare::PrepareCounts counts;
     try {
         counts = prepare::Prepare(prepareOptions);
@@ -50,6 +52,11 @@ int RunPrepare(int argc, char** argv, const Options& options) {
     summary += texts::PrepareRowsRejected(QString::number(counts.rejected)) + u'\n';
     if (!options.rejects.isEmpty()) {
         summary += texts::PrepareRejectsListed(QDir::toNativeSeparators(options.rejects)) + u'\n';
+    }
+    if (!counts.unusedHeadings.isEmpty()) {
+        Print(stderr, QStringLiteral("velthorn: headings not used (they fill no list column; name "
+                                     "one in a profile's [columns] to use it): %1\n")
+                          .arg(counts.unusedHeadings.join(QStringLiteral(", "))));
     }
     Print(stdout, summary);
     if (counts.rejected > 0 && options.rejects.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "base/OutputFile.h"
 #include "base/Platform.h"
+#include "base/WorkingFiles.h"
 #include "form/frmCorvatel.h"
 #include "prepare/PrepareBeside.h"
 #include "sql/StatementTrace.h"
@@ -74,6 +75,8 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
             sql::StatementTrace::Finish();
         } catch (...) {
         }
+        // A price list being prepared when the window closed leaves no working file behind.
+        WorkingFiles::RemoveAll();
         std::_Exit(0);
     });
     frmCorvatel form(window);

@@ -3,15 +3,17 @@
 # file under build/ and are shown only when the step fails.
 
 # Packages to build and run the tool (Qt 6 with its SQLite and ODBC drivers, Thai fonts; zlib
-# for workbooks, freexl for Excel 97-2003 files).
+# for suppliers' workbooks, freexl for Excel 97-2003 files, libxlsxwriter for the workbooks the
+# tool writes).
 VELTHORN_RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
                        unixodbc unixodbc-dev libsqlite3-dev fonts-thai-tlwg pkg-config
-                       mdbtools-dev zlib1g-dev libfreexl-dev)
+                       mdbtools-dev zlib1g-dev libfreexl-dev libxlsxwriter-dev)
 # Packages the tests add: GoogleTest; a PostgreSQL server, its ODBC driver and the SQLite ODBC
 # driver, to prove the server path with real drivers; openpyxl and xlwt, to write suppliers'
-# workbooks as those libraries write them.
+# workbooks as those libraries write them; LibreOffice Calc and Gnumeric, real spreadsheet
+# programs that write suppliers' files and must open the workbooks the tool writes.
 VELTHORN_TEST_PACKAGES=(googletest libgtest-dev postgresql odbc-postgresql libsqliteodbc
-                        python3-openpyxl python3-xlwt)
+                        python3-openpyxl python3-xlwt libreoffice-calc-nogui gnumeric)
 
 VELTHORN_LOG_DIR=${VELTHORN_LOG_DIR:-build/logs}
 

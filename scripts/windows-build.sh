@@ -8,7 +8,8 @@
 # Qt 6.4.2 for Windows is cross-built once from Debian's qt6-base source by scripts/windows-qt.sh
 # into a cache outside the work tree (about 30 to 45 minutes on two cores; then it is reused).
 # SQLite for the program's own SQLite calls (the online backup) is made from Debian's sqlite3
-# source the same way and cached beside it. Nothing is downloaded but Debian packages.
+# source the same way and cached beside it, and so is a static libxlsxwriter, for the workbooks
+# the tool writes (scripts/windows-xlsxwriter.sh). Nothing is downloaded but Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -45,6 +46,11 @@ if [ ! -f "$sqlite/sqlite3.c" ]; then
     velthorn_logged "$VELTHORN_LOG_DIR/windows-sqlite.log" make_sqlite
 fi
 
+# --- libxlsxwriter, static, from Debian's source (the same 1.1.4 as on Linux) -------------------
+# Made once into $cache/libxlsxwriter-1.1.4-mingw (include/, lib/libxlsxwriter.a); it needs
+# zlib at link time and no DLL of its own.
+xlsxwriter="$(scripts/windows-xlsxwriter.sh | tail -n 1)"
+
 # --- the programs -------------------------------------------------------------------------------
 tests="${VELTHORN_WINDOWS_TESTS:-ON}"
 echo "Cross-building velthorn.exe for Windows (details: $VELTHORN_LOG_DIR/windows-build.log)" >&2
@@ -53,7 +59,8 @@ velthorn_logged "$VELTHORN_LOG_DIR/windows-build.log.configure" \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
     -DVELTHORN_QT_MINGW="$qt" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DVELTHORN_SQLITE_SOURCE="$sqlite" -DVELTHORN_TESTS="$tests"
+    -DVELTHORN_SQLITE_SOURCE="$sqlite" -DVELTHORN_XLSXWRITER_PREFIX="$xlsxwriter" \
+    -DVELTHORN_TESTS="$tests"
 velthorn_logged "$VELTHORN_LOG_DIR/windows-build.log" cmake --build build-windows -j "$(nproc)"
 
 # --- the folder a shop copies -------------------------------------------------------------------
@@ -64,7 +71,7 @@ cp build-windows/bin/velthorn.exe build-windows/bin/velthorn-demo.exe "$folder/"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Sql libgcc_s_seh-1 libstdc++-6 libwinpthread-1; do
     cp "$qt/bin/$dll.dll" "$folder/"
 done
-# zlib, for suppliers' workbooks (Debian's libz-mingw-w64).
+# zlib, for suppliers' workbooks and the ones the tool writes (Debian's libz-mingw-w64).
 cp /usr/x86_64-w64-mingw32/lib/zlib1.dll "$folder/"
 cp "$qt/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp "$qt/plugins/sqldrivers/qsqlite.dll" "$qt/plugins/sqldrivers/qsqlodbc.dll" "$folder/sqldrivers/"

@@ -164,7 +164,7 @@ TEST_F(HeadlessTest, TheReportAsAWorkbookHoldsTheCsvsCellsWithAmountsAsNumbers) 
         for (size_t col = 0; col < 7; ++col) {
             const bool amount =
                 line > 0 && (col == 0 || col >= 5) && !row.cells[col].text.isEmpty();
-            EXPECT_EQ(row.cells[col].number, amount) << col;
+            EXPECT_EQ(row.cells[col].number(), amount) << col;
             // CSV guards a cell that starts like a formula with an apostrophe; the workbook needs
             // none.
             QString text = expected[line][col].text;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,14 +12,15 @@
 
 #include "base/Error.h"
 #include "office/CellValues.h"
+#include "office/ReadLimits.h"
+#include "office/ReportWorkbook.h"
 #include "office/XlsReader.h"
 #include "office/XlsxReader.h"
 #include "office/XlsxStyles.h"
-#include "office/XlsxWriter.h"
 #include "office/ZipReader.h"
-#include "office/ZipWriter.h"
 #include "support/TestSupport.h"
 #include "support/Workbooks.h"
+#include "support/ZipWriter.h"
 
 using namespace velthorn;
 using namespace velthorn::office;
@@ -26,14 +28,28 @@ using namespace velthorn::test;
 
 namespace {
 
-// Each row as "number: cell|cell|...", number cells marked with a leading '#'.
+// Each row as "number: cell|cell|...", number cells marked with a leading '#', error values with
+// '!', formulas without their result as "(no result)".
 QStringList Rendered(SheetRows& rows) {
     QStringList rendered;
     SheetRow row;
     while (rows.Next(row)) {
         QStringList cells;
-        for (const SheetCell& cell : row.cells)
-            cells << (cell.number ? u'#' + cell.text : cell.text);
+        for (const SheetCell& cell : row.cells) {
+            switch (cell.kind) {
+                case CellKind::Number:
+                    cells << u'#' + cell.text;
+                    break;
+                case CellKind::Error:
+                    cells << u'!' + cell.text;
+                    break;
+                case CellKind::NoResult:
+                    cells << QStringLiteral("(no result)");
+                    break;
+                default:
+                    cells << cell.text;
+            }
+        }
         rendered << QString::number(row.number) + QStringLiteral(": ") + cells.join(u'|');
     }
     return rendered;
@@ -150,7 +166,7 @@ TEST(Xlsx, CellsOfEveryTypeAsExcelStoresThem) {
         {"I3 exponent", "#90915"},
         {"J3 formula text", "00123X"},
         {"K3 boolean", "TRUE"},
-        {"L3 error", "#N/A"},
+        {"L3 error", "!#N/A"},
         {"M3 inline string keeps its blanks", QStringLiteral(" ผ้าเบรค ")},
         {"N3 rich text without its phonetic run", "ab "},
         {"O3 escapes", "A\t1 _x0041_"},
@@ -199,11 +215,16 @@ TEST(CellValues, DateSerials) {
     }
 }
 
-TEST(CellValues, NumbersAsShortestPlainDecimals) {
+TEST(CellValues, NumbersAsASpreadsheetShowsThem) {
+    // To 15 significant digits, as Excel and LibreOffice keep and show numbers.
     const std::pair<double, QString> numbers[] = {
         {90915.0, "90915"},
         {1234.5, "1234.5"},
-        {0.1 + 0.2, "0.30000000000000004"},
+        {0.1 + 0.2, "0.3"},
+        {12.34565, "12.34565"},
+        {0.00005, "0.00005"},
+        {123456789.123456789, "123456789.123457"},
+        {1.0 / 3, "0.333333333333333"},
         {1e20, "100000000000000000000"},
         {1e-7, "0.0000001"},
         {-0.0, "0"},
@@ -296,9 +317,10 @@ TEST(Zip, WhatTheWriterStoresTheReaderGivesBack) {
     ASSERT_EQ(reader.entries().size(), std::size(entries));
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.name.toStdString());
-        EXPECT_EQ(reader.ReadAll(entry.name), entry.data);
+        EXPECT_EQ(reader.ReadAll(entry.name, limits::kSheetBytes, "a part"), entry.data);
         // In small reads, as an XML reader takes it.
-        const std::unique_ptr<ZipEntryDevice> device = reader.Open(entry.name);
+        const std::unique_ptr<ZipEntryDevice> device =
+            reader.Open(entry.name, limits::kSheetBytes, "a part");
         QByteArray pieces;
         while (!device->atEnd()) {
             const QByteArray piece = device->read(4093);
@@ -322,7 +344,7 @@ TEST(Zip, ManyEntriesNeedTheZip64EndRecord) {
               {path});
     ZipReader reader(path);
     ASSERT_EQ(reader.entries().size(), 70000u);
-    EXPECT_EQ(reader.ReadAll("e69999"), "69999");
+    EXPECT_EQ(reader.ReadAll("e69999", limits::kSmallPartBytes, "a part"), "69999");
 }
 
 TEST(Xlsx, DamagedFilesAreRefusedWithTheReason) {
@@ -423,41 +445,59 @@ TEST(Xls, AWorkbookWrittenByXlwt) {
         << error.toStdString();
 }
 
-TEST(XlsxWriter, ReadBackByThisReaderAndByOpenpyxl) {
+TEST(ReportWorkbook, ReadBackByThisReaderAndByOpenpyxl) {
     Workspace workspace;
     const QString path = workspace.Path("written.xlsx");
-    XlsxWriter writer(QStringLiteral("รายงาน"));
-    writer.AddRow(
-        {XlsxCell::Text(QStringLiteral("รหัสสินค้า")), XlsxCell::Text(QStringLiteral("ราคา"))}, true);
-    writer.AddRow({XlsxCell::Text("00123"), XlsxCell::Number("1234.5"),
-                   XlsxCell::Text(QStringLiteral(" ผ้าเบรค <หน้า> & \"ซ้าย\" ")),
-                   XlsxCell::Text("A\t1"), XlsxCell::Text("_x0041_")});
-    writer.AddRow({XlsxCell::Text(""), XlsxCell::Number("-3")});
-    writer.Save(path);
-    EXPECT_THROW(XlsxWriter().AddRow({XlsxCell::Number("1e5")}), VelthornError);
+    const QString huge = QString(40000, u'ก');
+    const QList<ReportColumn> columns = {
+        {QStringLiteral("ลำดับ"), ColumnKind::Count},
+        {QStringLiteral("รหัสสินค้า"), ColumnKind::Text},
+        {QStringLiteral("รายการ"), ColumnKind::Text},
+        {QStringLiteral("ราคา"), ColumnKind::Amount},
+    };
+    const QList<QStringList> rows = {
+        {"1", "00123", QStringLiteral(" ผ้าเบรค <หน้า> & \"ซ้าย\" "), "1234.5"},
+        {"2", "=1+1", "A\t1 _x0041_ \x1B[31m", "-3"},
+        {"3", "", huge, "1234567890123.4567"},
+    };
+    WriteReportWorkbook(path, QStringLiteral("รายงาน"), columns, rows);
+    EXPECT_EQ(QDir(workspace.Path("")).entryList({"*.part"}, QDir::Files), QStringList())
+        << "no working file is left";
 
     XlsxReader reader(path);
     EXPECT_EQ(reader.sheetName(), QStringLiteral("รายงาน"));
-    EXPECT_EQ(Rendered(reader),
-              QStringList({QStringLiteral("1: รหัสสินค้า|ราคา"),
-                           QStringLiteral("2: 00123|#1234.5| ผ้าเบรค <หน้า> & \"ซ้าย\" |A\t1|_x0041_"),
-                           QStringLiteral("3: |#-3")}));
+    const QString cut = CellText(huge);
+    EXPECT_EQ(cut.size(), limits::kCellCharacters);
+    EXPECT_TRUE(cut.endsWith(kCutMark));
+    EXPECT_EQ(
+        Rendered(reader),
+        QStringList({QStringLiteral("1: ลำดับ|รหัสสินค้า|รายการ|ราคา"),
+                     QStringLiteral("2: #1|00123| ผ้าเบรค <หน้า> & \"ซ้าย\" |#1234.5"),
+                     QStringLiteral("3: #2|=1+1|A\t1 _x0041_ \x1B[31m|#-3"),
+                     // More digits than a spreadsheet keeps: text, exact.
+                     QStringLiteral("4: #3||") + cut + QStringLiteral("|1234567890123.4567")}));
 
     QString why;
     const QString python = PythonWith("openpyxl", &why);
     if (python.isEmpty()) GTEST_SKIP() << why.toStdString();
     const QJsonObject sheet = ReadWithOpenpyxl(python, path)["sheets"][0].toObject();
     EXPECT_EQ(sheet["name"].toString(), QStringLiteral("รายงาน"));
-    const QJsonArray rows = sheet["rows"].toArray();
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[1][0], QJsonValue("00123"));
-    EXPECT_EQ(rows[1][1], QJsonValue(1234.5)) << "a number cell, not text";
-    EXPECT_EQ(rows[1][2], QJsonValue(QStringLiteral(" ผ้าเบรค <หน้า> & \"ซ้าย\" ")));
-    EXPECT_EQ(rows[1][3], QJsonValue("A\t1"));
-    // (The literal "_x0041_" is written escaped as Excel writes it; openpyxl leaves cell escapes
-    // as they are, so it is not compared here.)
-    EXPECT_EQ(rows[2][1], QJsonValue(-3));
-    EXPECT_EQ(sheet["bold"].toArray(), QJsonArray({"A1", "B1"}));
+    const QJsonArray read = sheet["rows"].toArray();
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_EQ(read[1][1], QJsonValue("00123"));
+    EXPECT_EQ(read[1][3], QJsonValue(1234.5)) << "a number cell, not text";
+    EXPECT_EQ(read[2][1], QJsonValue("=1+1")) << "text, never a formula";
+    EXPECT_EQ(read[2][3], QJsonValue(-3));
+    EXPECT_EQ(sheet["bold"].toArray(), QJsonArray({"A1", "B1", "C1", "D1"}));
+    EXPECT_EQ(sheet["frozen"].toString(), "A2");
+    EXPECT_EQ(sheet["filter"].toString(), "A1:D4");
+    const QJsonObject formats = sheet["formats"].toObject();
+    EXPECT_EQ(formats["D2"].toString(), "#,##0.00##");
+    EXPECT_EQ(formats["B2"].toString(), "@");
+    // The Thai names' column is wider than the line numbers', and none is wider than 60.
+    const QJsonObject widths = sheet["widths"].toObject();
+    EXPECT_GT(widths["C"].toDouble(), widths["A"].toDouble());
+    EXPECT_LE(widths["C"].toDouble(), 61.0);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ office::SheetRow Row(qint64 number, const QStringList& texts) {
     office::SheetRow row;
     row.number = number;
     for (const QString& text : texts)
-        row.cells.push_back({text, false});
+        row.cells.push_back({text, office::CellKind::Text});
     return row;
 }
 
@@ -81,47 +81,61 @@ TEST(Chunks, SplitInPartNumberOrderTheTwentiethTakingTheRest) {
 TEST(Amounts, AsSuppliersWriteThem) {
     struct Case {
         QString text;
-        bool number;
+        office::CellKind kind;
         QChar decimal;
         QString value;  // or the fault
     };
+    constexpr auto false_ = office::CellKind::Text;
+    constexpr auto true_ = office::CellKind::Number;
     const Case cases[] = {
-        {"1234.5", false, u'.', "1234.5"},
-        {"1,234.50", false, u'.', "1234.5"},
-        {" 1,234,567.25 ", false, u'.', "1234567.25"},
-        {"+5", false, u'.', "5"},
-        {"12,34.5", false, u'.', "not a number"},
-        {"1234,5", false, u'.', "not a number"},
-        {"1,2345", false, u'.', "not a number"},
-        {"1.234,50", false, u',', "1234.5"},
-        {"1 234,50", false, u',', "1234.5"},
-        {QStringLiteral("1\u00A0234,5"), false, u',', "1234.5"},
-        {"1,234", false, u',', "1.234"},
-        {"12.5", false, u',', "not a number"},
-        {QStringLiteral("๑,๒๓๔.๕"), false, u'.', "1234.5"},
-        {QStringLiteral("１２３"), false, u'.', "123"},
-        {QStringLiteral("٣٤.٥"), false, u'.', "34.5"},
-        {"-5", false, u'.', "negative"},
-        {"", false, u'.', "empty"},
-        {"   ", false, u'.', "empty"},
-        {"abc", false, u'.', "not a number"},
-        {"12a", false, u'.', "not a number"},
-        {".", false, u'.', "not a number"},
-        {"1.2.3", false, u'.', "not a number"},
-        {"THB 100", false, u'.', "not a number"},
-        {"0.12345", false, u'.', "too many decimals"},
-        {"0.12340", false, u'.', "0.1234"},
-        {"99999999999999999999", false, u'.', "too large"},
-        // A number cell is a number whatever the profile's decimal mark, rounded as the
-        // currency type rounds.
-        {"1234.5600000000002", true, u',', "1234.56"},
-        {"1234.5", true, u',', "1234.5"},
-        {"-1", true, u'.', "negative"},
-        {"1e30", true, u'.', "too large"},
+        {"1234.5", false_, u'.', "1234.5"},
+        {"1,234.50", false_, u'.', "1234.5"},
+        {" 1,234,567.25 ", false_, u'.', "1234567.25"},
+        {"+5", false_, u'.', "5"},
+        {"12,34.5", false_, u'.', "not a number"},
+        {"1234,5", false_, u'.', "not a number"},
+        {"1,2345", false_, u'.', "not a number"},
+        {"1.234,50", false_, u',', "1234.5"},
+        {"1 234,50", false_, u',', "1234.5"},
+        {QStringLiteral("1\u00A0234,5"), false_, u',', "1234.5"},
+        {"1,234", false_, u',', "1.234"},
+        {"12.5", false_, u',', "not a number"},
+        {QStringLiteral("๑,๒๓๔.๕"), false_, u'.', "1234.5"},
+        {QStringLiteral("１２３"), false_, u'.', "123"},
+        {QStringLiteral("٣٤.٥"), false_, u'.', "34.5"},
+        {"-5", false_, u'.', "negative"},
+        {"", false_, u'.', "empty"},
+        {"   ", false_, u'.', "empty"},
+        {"abc", false_, u'.', "not a number"},
+        {"12a", false_, u'.', "not a number"},
+        {".", false_, u'.', "not a number"},
+        {"1.2.3", false_, u'.', "not a number"},
+        {"THB 100", false_, u'.', "not a number"},
+        {"0.12345", false_, u'.', "too many decimals"},
+        {"0.12340", false_, u'.', "0.1234"},
+        {"99999999999999999999", false_, u'.', "too large"},
+        // Exact or refused, never rounded: a price list keeps 15 significant digits exactly.
+        {"922337203685477", false_, u'.', "922337203685477"},
+        {"12345678901.2345", false_, u'.', "12345678901.2345"},
+        {"0.0001", false_, u'.', "0.0001"},
+        {"922337203685477.5807", false_, u'.', "too many digits"},
+        {"99999999999999.9999", false_, u'.', "too many digits"},
+        {"123456789012345.6", false_, u'.', "too many digits"},
+        // A number cell, as the spreadsheet shows it, whatever the profile's decimal mark.
+        {"1234.56", true_, u',', "1234.56"},
+        {"1234.5", true_, u',', "1234.5"},
+        {"-1", true_, u'.', "negative"},
+        {"12.34565", true_, u'.', "too many decimals"},
+        {"0.00005", true_, u'.', "too many decimals"},
+        {"1000000000000000000000000000000", true_, u'.', "too large"},
+        // A boolean or an error value is no amount, whatever a spreadsheet stores it as.
+        {"TRUE", office::CellKind::Boolean, u'.', "not a number"},
+        {"1", office::CellKind::Boolean, u'.', "not a number"},
+        {"#N/A", office::CellKind::Error, u'.', "not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        const Amount amount = ReadAmount({c.text, c.number}, c.decimal);
+        const Amount amount = ReadAmount({c.text, c.kind}, c.decimal);
         QString got;
         switch (amount.fault) {
             case AmountFault::None:
@@ -141,6 +155,9 @@ TEST(Amounts, AsSuppliersWriteThem) {
                 break;
             case AmountFault::TooLarge:
                 got = "too large";
+                break;
+            case AmountFault::TooManyDigits:
+                got = "too many digits";
                 break;
         }
         EXPECT_EQ(got, c.value);

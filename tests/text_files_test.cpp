@@ -272,9 +272,14 @@ TEST_F(CsvFile, TabSeparatedCp874) {
 }
 
 TEST_F(CsvFile, ARecordLongerThanABuffer) {
-    const QByteArray name = QByteArray("x").repeated(200000);
-    EXPECT_EQ(Read("a,\"" + name + "\",b\nc,d,e\n"),
-              QStringList({"1: a|" + QString::fromLatin1(name) + "|b", "2: c|d|e"}));
+    // Cells as long as a spreadsheet's cell may be: the record spans several buffers, one of its
+    // quoted cells a line break.
+    const QByteArray name = QByteArray("x").repeated(32767);
+    const QByteArray half = QByteArray("y").repeated(16000);
+    const QString cell = QString::fromLatin1(name);
+    const QString lines = QString::fromLatin1(half + "\n" + half);
+    EXPECT_EQ(Read("a,\"" + name + "\"," + name + ",\"" + half + "\n" + half + "\",b\nc,d,e\n"),
+              QStringList({"1: a|" + cell + "|" + cell + "|" + lines + "|b", "2: c|d|e"}));
 }
 
 TEST_F(CsvFile, AQuoteNeverClosedNamesItsLine) {

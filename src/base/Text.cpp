@@ -74,6 +74,37 @@ std::optional<HiddenCharacter> FirstHiddenCharacter(const QString& number) {
     return std::nullopt;
 }
 
+int DisplayWidth(const QString& text) {
+    int width = 0;
+    for (QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) continue;
+        ++width;
+    }
+    return width;
+}
+
+QString ShownText(const QString& text) {
+    const auto control = [](char16_t c) {
+        return (c < 0x20 && c != u'\n') || (c >= 0x7F && c <= 0x9F);
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !control(text.at(first).unicode()))
+        ++first;
+    if (first == text.size()) return text;
+    QString shown = text.left(first);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (control(c)) {
+            shown +=
+                QStringLiteral("\\x") + QString::number(c, 16).toUpper().rightJustified(2, u'0');
+        } else {
+            shown += QChar(c);
+        }
+    }
+    return shown;
+}
+
 QString CodePointName(char32_t c) {
     return QStringLiteral("U+") + QString::number(c, 16).toUpper().rightJustified(4, u'0');
 }

@@ -30,4 +30,14 @@ std::optional<HiddenCharacter> FirstHiddenCharacter(const QString& number);
 // A character as messages name it: "U+0009", "U+E0020".
 QString CodePointName(char32_t c);
 
+// The columns a text takes on a screen or in a spreadsheet's cell: combining marks (Thai vowels
+// above and below a letter, tone marks) take none.
+int DisplayWidth(const QString& text);
+
+// Text as it may reach a terminal: every control character (C0 but the line feed, DEL, C1) is
+// written as \xHH, as ls and git show such names, so that text from a supplier's file (a name
+// holding ESC or BEL) can never move the cursor, retitle or clear the terminal. Files keep the
+// text as it is; this is for what is printed.
+QString ShownText(const QString& text);
+
 }  // namespace velthorn

@@ -134,6 +134,14 @@ inline const QString kRejectNotANumber = QStringLiteral("ไม่ใช่ต�
 inline const QString kRejectNegative = QStringLiteral("ติดลบ");
 inline const QString kRejectTooManyDecimals = QStringLiteral("ทศนิยมเกิน 4 ตำแหน่ง");
 inline const QString kRejectTooLarge = QStringLiteral("ตัวเลขใหญ่เกินไป");
+inline const QString kRejectTooManyDigits = QStringLiteral("ตัวเลขเกิน 15 หลัก เก็บให้ตรงทุกหลักไม่ได้");
+inline QString RejectErrorCell(const QString& cell, const QString& error) {
+    return QStringLiteral("ช่อง ") + cell + QStringLiteral(" เป็นค่าผิดพลาด ") + error;
+}
+inline QString RejectNoFormulaResult(const QString& cell) {
+    return QStringLiteral("ช่อง ") + cell +
+           QStringLiteral(" เป็นสูตรที่ไม่มีผลลัพธ์บันทึกไว้ในไฟล์  (เปิดไฟล์ในโปรแกรมสเปรดชีตแล้วบันทึกใหม่)");
+}
 inline QString RejectHiddenCharacter(const QString& character, const QString& position) {
     return QStringLiteral("มีตัวอักษรที่มองไม่เห็น ") + character + QStringLiteral(" ที่ตำแหน่ง ") + position;
 }

@@ -146,6 +146,8 @@ QList<ImportedTable> CopyTables(const QString& accessFile, const QString& sqlite
         db.setDatabaseName(sqliteFile);
         if (!db.open()) throw VelthornError(db.lastError().text());
         QSqlQuery query(db);
+        // A new file, removed whole when the copy fails: it needs no journal beside it.
+        Exec(query, QStringLiteral("PRAGMA journal_mode=OFF"));
         Exec(query, QStringLiteral("BEGIN"));
         for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));

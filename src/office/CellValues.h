@@ -6,12 +6,14 @@
 
 namespace velthorn::office {
 
-// The shortest plain decimal text that reads back as the same double: no exponent, no trailing
-// zeros, "0" for negative zero. Empty for a value that is no number (NaN, infinite).
+// A number as a spreadsheet shows it: to its 15 significant digits (the precision Excel and
+// LibreOffice keep and show; 0.1 + 0.2 is 0.3), as plain decimal text without exponent or
+// trailing zeros, "0" for negative zero. Empty for a value that is no number (NaN, infinite).
 QString NumberText(double value);
 
 // A number cell's stored text (Excel may store 17 significant digits or an exponent) as
-// NumberText gives it; text that is no number is returned as it is.
+// NumberText gives it; a plain whole number stays as it is written, and text that is no number
+// is returned as it is.
 QString NumberTextFromStored(QStringView stored);
 
 // A date serial number as ISO text: "yyyy-mm-dd", with " hh:mm:ss" when it has a time of day,
@@ -19,5 +21,8 @@ QString NumberTextFromStored(QStringView stored);
 // 1900, which never was, and serials before it are one day off the later ones. Empty for a
 // serial that is no date (negative, or beyond year 9999).
 QString DateText(double serial, bool date1904);
+
+// A cell as a spreadsheet names it: column 1 (0-based) of row 7 is "B7".
+QString CellReference(qsizetype column, qint64 row);
 
 }  // namespace velthorn::office

@@ -3,11 +3,14 @@
 #include <QXmlStreamReader>
 
 #include "base/Error.h"
-#include "office/ZipReader.h"
+#include "office/ReadLimits.h"
+#include "office/XmlGuard.h"
 
 namespace velthorn::office {
 
 namespace {
+const QString kPart = QStringLiteral("xl/sharedStrings.xml");
+
 int HexValue(QChar c) {
     if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
     if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
@@ -29,8 +32,8 @@ int EscapeAt(const QString& text, qsizetype at) {
     return value;
 }
 
-bool XmlCarries(QChar c) {
-    return c >= u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+[[noreturn]] void Beyond(const QString& what) {
+    throw VelthornError(what + QStringLiteral("; no workbook of a price list comes near it"));
 }
 }  // namespace
 
@@ -50,33 +53,25 @@ QString DecodeEscapes(const QString& text) {
     return decoded;
 }
 
-QString EncodeEscapes(const QString& text) {
-    QString encoded;
-    encoded.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!XmlCarries(c) || (c == u'_' && EscapeAt(text, i) >= 0)) {
-            encoded += QStringLiteral("_x") +
-                       QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0') +
-                       QStringLiteral("_");
-        } else {
-            encoded += c;
-        }
-    }
-    return encoded;
-}
-
-QString ReadStringItem(QXmlStreamReader& xml) {
+QString ReadStringItem(QXmlStreamReader& xml, const QString& where) {
     const QString item = xml.name().toString();
     QString text;
     int phonetic = 0;
+    qint64 elements = 0;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
+            if (++elements > limits::kStringElements) {
+                Beyond(QStringLiteral("%1: a string is made of more than %2 pieces")
+                           .arg(where, limits::CountText(limits::kStringElements)));
+            }
             if (xml.name() == u"rPh") {
                 ++phonetic;
             } else if (xml.name() == u"t" && phonetic == 0) {
                 text += xml.readElementText();
+                // Escapes make the text longer than it reads: the limit is checked once decoded,
+                // and against six times itself until then.
+                if (text.size() > limits::kCellCharacters * 7) break;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == u"rPh") {
@@ -86,26 +81,50 @@ QString ReadStringItem(QXmlStreamReader& xml) {
             }
         }
     }
-    return DecodeEscapes(text);
+    text = DecodeEscapes(text);
+    if (text.size() > limits::kCellCharacters) {
+        Beyond(QStringLiteral("%1: a text is longer than the %2 characters a cell holds")
+                   .arg(where, limits::CountText(limits::kCellCharacters)));
+    }
+    return text;
 }
 
-void SharedStrings::Read(QIODevice& part) {
-    QXmlStreamReader xml(&part);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
-            starts_.push_back(buffer_.size());
-            buffer_ += ReadStringItem(xml);
-        } else if (xml.tokenType() == QXmlStreamReader::StartElement && xml.name() == u"sst") {
-            const qsizetype unique =
-                xml.attributes().value(QLatin1String("uniqueCount")).toLongLong();
-            if (unique > 0 && unique < (1 << 26)) starts_.reserve(static_cast<size_t>(unique));
+void SharedStrings::Read(QIODevice& part, const StopCheck& stop) {
+    XmlGuard guard(part, kPart, stop);
+    QXmlStreamReader xml(&guard);
+    qint64 idle = 0;
+    try {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"si") {
+                if (size() >= limits::kSharedStrings) {
+                    Beyond(QStringLiteral("%1 holds more than %2 strings")
+                               .arg(kPart, limits::CountText(limits::kSharedStrings)));
+                }
+                starts_.push_back(static_cast<quint32>(buffer_.size()));
+                buffer_ += ReadStringItem(xml, kPart);
+                if (buffer_.size() > limits::kSharedStringCharacters) {
+                    Beyond(QStringLiteral("%1 holds more than %2 characters")
+                               .arg(kPart, limits::CountText(limits::kSharedStringCharacters)));
+                }
+            } else if (xml.name() == u"sst") {
+                const qsizetype unique =
+                    xml.attributes().value(QLatin1String("uniqueCount")).toLongLong();
+                if (unique > 0 && unique <= limits::kSharedStrings)
+                    starts_.reserve(static_cast<size_t>(unique));
+            } else if (++idle > limits::kIdleElements) {
+                Beyond(QStringLiteral("%1 holds more than %2 elements that are no strings")
+                           .arg(kPart, limits::CountText(limits::kIdleElements)));
+            }
         }
+    } catch (const VelthornError&) {
+        // What the guard refused is the reason, whatever the XML reader made of it.
+        if (guard.failed()) guard.RaiseFailure();
+        throw;
     }
-    const auto* entry = dynamic_cast<const ZipEntryDevice*>(&part);
-    if (entry && entry->failed()) throw VelthornError(entry->errorString());
+    if (guard.failed()) guard.RaiseFailure();
     if (xml.hasError()) {
-        throw VelthornError(
-            QStringLiteral("xl/sharedStrings.xml does not read: %1").arg(xml.errorString()));
+        throw VelthornError(QStringLiteral("%1 does not read: %2").arg(kPart, xml.errorString()));
     }
     buffer_.squeeze();
 }

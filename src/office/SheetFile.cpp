@@ -28,13 +28,13 @@ FileKind KindOfFile(const QString& path) {
 std::unique_ptr<SheetRows> OpenSheetFile(const QString& path, const SheetFileOptions& options) {
     switch (KindOfFile(path)) {
         case FileKind::Xlsx:
-            return std::make_unique<XlsxReader>(path, options.sheet);
+            return std::make_unique<XlsxReader>(path, options.sheet, options.stop);
         case FileKind::Xls:
-            return OpenXls(path, options.sheet);
+            return OpenXls(path, options.sheet, options.stop);
         case FileKind::Text:
             break;
     }
-    return std::make_unique<CsvReader>(path, options.encoding);
+    return std::make_unique<CsvReader>(path, options.encoding, options.stop);
 }
 
 }  // namespace velthorn::office

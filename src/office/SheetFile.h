@@ -21,6 +21,7 @@ FileKind KindOfFile(const QString& path);
 struct SheetFileOptions {
     QString sheet;                         // workbooks: the sheet's name; the first when empty
     std::optional<TextEncoding> encoding;  // text files: overrides what the content tells
+    StopCheck stop;                        // asked often while the file is read
 };
 
 std::unique_ptr<SheetRows> OpenSheetFile(const QString& path, const SheetFileOptions& options);

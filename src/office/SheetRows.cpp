@@ -10,11 +10,19 @@ const SheetCell& SheetRow::at(qsizetype column) const {
 
 bool SheetRow::blank() const {
     for (const SheetCell& cell : cells) {
+        if (cell.faulty()) return false;
         for (QChar c : cell.text) {
             if (c != u' ') return false;
         }
     }
     return true;
+}
+
+qsizetype SheetRow::firstFaulty() const {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].faulty()) return static_cast<qsizetype>(i);
+    }
+    return -1;
 }
 
 }  // namespace velthorn::office

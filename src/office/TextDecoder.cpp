@@ -86,16 +86,27 @@ QString EncodingNames() {
     return QStringLiteral("UTF-8, UTF-16, UTF-16LE, UTF-16BE, CP874, TIS-620, WINDOWS-874");
 }
 
-bool IsUtf8(QIODevice& device) {
+bool IsUtf8(QIODevice& device, const StopCheck& stop, bool* nul) {
     Utf8Check check;
+    bool utf8 = true;
     while (true) {
+        if (stop) stop();
         const QByteArray bytes = device.read(kChunk);
-        if (bytes.isEmpty()) return check.pending == 0;
-        if (check.Feed(bytes) >= 0) return false;
+        if (bytes.isEmpty()) return utf8 && check.pending == 0;
+        if (nul && bytes.contains('\0')) {
+            *nul = true;
+            return false;
+        }
+        // Not UTF-8: read on only to look for NUL bytes.
+        if (utf8 && check.Feed(bytes) >= 0) {
+            utf8 = false;
+            if (!nul) return false;
+        }
     }
 }
 
-TextDecoder::TextDecoder(QIODevice& device, std::optional<TextEncoding> encoding, QString fileName)
+TextDecoder::TextDecoder(QIODevice& device, std::optional<TextEncoding> encoding, QString fileName,
+                         const StopCheck& stop)
     : device_(device), fileName_(std::move(fileName)) {
     const QByteArray start = device_.peek(3);
     std::optional<TextEncoding> marked;
@@ -118,7 +129,15 @@ TextDecoder::TextDecoder(QIODevice& device, std::optional<TextEncoding> encoding
     } else if (marked) {
         encoding_ = *marked;
     } else {
-        encoding_ = IsUtf8(device_) ? TextEncoding::Utf8 : TextEncoding::Cp874;
+        bool nul = false;
+        encoding_ = IsUtf8(device_, stop, &nul) ? TextEncoding::Utf8 : TextEncoding::Cp874;
+        if (nul) {
+            throw VelthornError(
+                QStringLiteral("%1 is no text file of a price list: it holds NUL bytes. A text "
+                               "file in UTF-16 without a byte-order mark is read with "
+                               "--encoding UTF-16; a workbook is saved as .xlsx or .csv")
+                    .arg(fileName_));
+        }
         if (!device_.seek(0)) Invalid(QStringLiteral("it cannot be read twice"));
     }
     // The mark is not text; a mark of another encoding than the one named stays as bytes.

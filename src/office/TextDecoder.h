@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "office/SheetRows.h"
+
 namespace velthorn::office {
 
 enum class TextEncoding {
@@ -26,16 +28,20 @@ QString EncodingName(TextEncoding encoding);
 QString EncodingNames();
 
 // Every byte of the device, from where it stands to its end, is valid UTF-8 (overlong forms,
-// surrogates and values beyond U+10FFFF are not). Reads the device to its end.
-bool IsUtf8(QIODevice& device);
+// surrogates and values beyond U+10FFFF are not). Reads the device to its end, asking `stop`
+// for every buffer. `nul`, when given, is set when a NUL byte was met (the reading then stops).
+bool IsUtf8(QIODevice& device, const StopCheck& stop = {}, bool* nul = nullptr);
 
 struct Utf8Check;
 
 class TextDecoder {
   public:
     // The device must be open and at its start. `encoding` overrides what the content tells.
-    // `fileName` names the file in messages.
-    TextDecoder(QIODevice& device, std::optional<TextEncoding> encoding, QString fileName);
+    // `fileName` names the file in messages. Telling the encoding reads the file through once,
+    // asking `stop` for every buffer; a file with NUL bytes and no encoding named is no text
+    // file of a price list and is refused.
+    TextDecoder(QIODevice& device, std::optional<TextEncoding> encoding, QString fileName,
+                const StopCheck& stop = {});
     ~TextDecoder();
 
     TextEncoding encoding() const { return encoding_; }

@@ -1,9 +1,11 @@
 #pragma once
 // Which cell styles of a workbook show numbers as dates: a date cell is read as its date, never as
 // the serial number it is stored as.
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <vector>
+
+#include "office/SheetRows.h"
 
 namespace velthorn::office {
 
@@ -15,8 +17,9 @@ bool IsDateFormat(int id, const QString& code);
 class XlsxStyles {
   public:
     XlsxStyles() = default;
-    // From xl/styles.xml; raises on XML that does not parse.
-    explicit XlsxStyles(const QByteArray& stylesXml);
+    // From xl/styles.xml, streamed; raises on XML that does not parse, and on more cell
+    // formats or a longer format code than Excel allows.
+    XlsxStyles(QIODevice& stylesXml, const StopCheck& stop);
     // The cell style (the cell's s attribute) shows a date.
     bool IsDate(qsizetype style) const {
         return style >= 0 && style < static_cast<qsizetype>(dates_.size()) &&

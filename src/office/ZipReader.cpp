@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <QSet>
 #include <QtEndian>
 #include <algorithm>
 
 #include "base/Error.h"
+#include "office/ReadLimits.h"
 
 namespace velthorn::office {
 
@@ -28,6 +30,15 @@ quint32 U32(const char* p) {
 }
 quint64 U64(const char* p) {
     return qFromLittleEndian<quint64>(p);
+}
+
+// Part names as the package rules compare them: ASCII letters in either case.
+QString NameKey(const QString& name) {
+    QString key = name;
+    for (QChar& c : key) {
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return key;
 }
 
 [[noreturn]] void Damaged(const QString& path, const QString& why) {
@@ -97,6 +108,13 @@ ZipReader::ZipReader(QString path) : path_(std::move(path)) {
     }
     if (directoryOffset + directorySize > static_cast<quint64>(recordOffset))
         Damaged(path_, QStringLiteral("its central directory lies outside the file"));
+    if (count > static_cast<quint64>(limits::kZipEntries) ||
+        directorySize > static_cast<quint64>(limits::kZipDirectoryBytes)) {
+        throw VelthornError(QStringLiteral("%1 cannot be read: it holds more than %2 entries or "
+                                           "a directory larger than %3, which no workbook does")
+                                .arg(path_, limits::CountText(limits::kZipEntries),
+                                     limits::SizeText(limits::kZipDirectoryBytes)));
+    }
     const QByteArray directory =
         ReadAt(file, static_cast<qint64>(directoryOffset), static_cast<qint64>(directorySize));
     if (directory.size() != static_cast<qsizetype>(directorySize))
@@ -127,18 +145,58 @@ ZipReader::ZipReader(QString path) : path_(std::move(path)) {
         entries_.push_back(entry);
         p += 46 + nameLength + extraLength + commentLength;
     }
+    // Spreadsheet programs differ on which of two entries of one name they read (the first, the
+    // last): what one of them shows could then differ from what goes into the list.
+    QSet<QString> names;
+    for (const ZipEntry& entry : entries_) {
+        const QString key = NameKey(entry.name);
+        if (names.contains(key)) {
+            throw VelthornError(QStringLiteral("%1 cannot be read: it holds two parts named %2, "
+                                               "and programs differ on which of them is the "
+                                               "workbook's; save it again from a spreadsheet "
+                                               "program")
+                                    .arg(path_, entry.name));
+        }
+        names.insert(key);
+    }
 }
 
 const ZipEntry* ZipReader::Find(const QString& name) const {
+    const QString key = NameKey(name);
     for (const ZipEntry& entry : entries_) {
-        if (entry.name == name) return &entry;
+        if (NameKey(entry.name) == key) return &entry;
     }
     return nullptr;
 }
 
-std::unique_ptr<ZipEntryDevice> ZipReader::Open(const QString& name) const {
+std::unique_ptr<ZipEntryDevice> ZipReader::Open(const QString& name, qint64 mostBytes,
+                                                const QString& what) {
     const ZipEntry* entry = Find(name);
     if (!entry) Damaged(path_, QStringLiteral("it has no %1").arg(name));
+    const auto refuse = [&](const QString& why) {
+        throw VelthornError(
+            QStringLiteral("%1 is refused: %2 %3; no workbook of a price list comes near it")
+                .arg(path_, entry->name, why));
+    };
+    if (entry->size > static_cast<quint64>(mostBytes)) {
+        refuse(QStringLiteral("unpacks to %1, more than the %2 %3 may have")
+                   .arg(limits::SizeText(static_cast<qint64>(entry->size)),
+                        limits::SizeText(mostBytes), what));
+    }
+    if (entry->size > static_cast<quint64>(limits::kRatioFromBytes) &&
+        entry->size / std::max<quint64>(entry->compressedSize, 1) >
+            static_cast<quint64>(limits::kPackingRatio)) {
+        refuse(QStringLiteral("unpacks to %1 from %2, more than %3 times its packed size")
+                   .arg(limits::SizeText(static_cast<qint64>(entry->size)),
+                        limits::SizeText(static_cast<qint64>(entry->compressedSize)),
+                        limits::CountText(limits::kPackingRatio)));
+    }
+    if (unpacked_ + static_cast<qint64>(entry->size) > limits::kWorkbookBytes) {
+        refuse(QStringLiteral("with the parts read before it unpacks to more than the %1 a "
+                              "workbook may have")
+                   .arg(limits::SizeText(limits::kWorkbookBytes)));
+    }
+    unpacked_ += static_cast<qint64>(entry->size);
     if (entry->flags & 0x0001) {
         throw VelthornError(
             QStringLiteral("%1 is protected by a password; save it again without one").arg(path_));
@@ -153,8 +211,8 @@ std::unique_ptr<ZipEntryDevice> ZipReader::Open(const QString& name) const {
     return device;
 }
 
-QByteArray ZipReader::ReadAll(const QString& name) const {
-    const std::unique_ptr<ZipEntryDevice> device = Open(name);
+QByteArray ZipReader::ReadAll(const QString& name, qint64 mostBytes, const QString& what) {
+    const std::unique_ptr<ZipEntryDevice> device = Open(name, mostBytes, what);
     QByteArray data = device->readAll();
     if (device->failed()) Damaged(path_, device->errorString());
     return data;

@@ -55,22 +55,29 @@ class ZipEntryDevice : public QIODevice {
 class ZipReader {
   public:
     // Reads the central directory; raises, naming the file, when it is missing or damaged (a file
-    // cut short has none).
+    // cut short has none), holds more entries than a workbook could, or holds two entries of one
+    // name (readers would not agree which of them is the part: the file is refused instead).
     explicit ZipReader(QString path);
 
     const std::vector<ZipEntry>& entries() const { return entries_; }
+    // The entry of that name; names of parts are compared as the package rules compare them,
+    // ASCII letters in either case.
     const ZipEntry* Find(const QString& name) const;
-    // The entry's content, opened for reading; raises when the entry is not there or its header
-    // cannot be read.
-    std::unique_ptr<ZipEntryDevice> Open(const QString& name) const;
-    // A whole small entry (a workbook's parts besides its sheets).
-    QByteArray ReadAll(const QString& name) const;
+    // The entry's content, opened for reading; raises when the entry is not there, its header
+    // cannot be read, or it unpacks to more than `mostBytes`, to far more than it packs to (see
+    // ReadLimits.h), or with the parts opened before to more than a workbook may.
+    // `what` names the part's kind in messages ("a sheet").
+    std::unique_ptr<ZipEntryDevice> Open(const QString& name, qint64 mostBytes,
+                                         const QString& what);
+    // A whole small entry, within the same limits.
+    QByteArray ReadAll(const QString& name, qint64 mostBytes, const QString& what);
 
     const QString& path() const { return path_; }
 
   private:
     QString path_;
     std::vector<ZipEntry> entries_;
+    qint64 unpacked_ = 0;  // what the parts opened so far unpack to
 };
 
 }  // namespace velthorn::office

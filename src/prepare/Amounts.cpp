@@ -45,6 +45,48 @@ QString Plain(const QString& text, QChar decimal) {
     return plain;
 }
 
+// A price list stores amounts as SQLite's numbers, and a product file's currency columns are the
+// same: 15 significant digits come back exactly, more do not.
+constexpr int kExactDigits = 15;
+
+// Plain decimal text: an optional sign, digits, and a point with digits after it.
+bool IsPlainDecimal(const QString& text) {
+    qsizetype i = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            digits = true;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+int SignificantDigits(const QString& plain) {
+    QString whole = plain;
+    QString fraction;
+    if (whole.startsWith(u'-') || whole.startsWith(u'+')) whole.remove(0, 1);
+    const qsizetype point = whole.indexOf(u'.');
+    if (point >= 0) {
+        fraction = whole.mid(point + 1);
+        whole.truncate(point);
+    }
+    while (whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (whole.isEmpty()) {
+        while (fraction.startsWith(u'0'))
+            fraction.remove(0, 1);
+    }
+    return static_cast<int>(whole.size() + fraction.size());
+}
+
 int Decimals(const QString& plain) {
     const qsizetype point = plain.indexOf(u'.');
     if (point < 0) return 0;
@@ -58,23 +100,22 @@ int Decimals(const QString& plain) {
 
 Amount ReadAmount(const office::SheetCell& cell, QChar decimal) {
     const QString text = TrimBlanks(cell.text);
+    if (cell.kind == office::CellKind::Boolean || cell.faulty())
+        return {{}, AmountFault::NotANumber};
     if (text.isEmpty()) return {{}, AmountFault::Empty};
+    // A number cell's text is plain decimal already (as the spreadsheet shows it).
+    const QString plain =
+        cell.number() ? (IsPlainDecimal(text) ? text : QString()) : Plain(text, decimal);
+    if (plain.isEmpty()) return {{}, AmountFault::NotANumber};
+    if (Decimals(plain) > 4) return {{}, AmountFault::TooManyDecimals};
     Amount amount;
     try {
-        if (cell.number) {
-            amount.value = schema::Currency::FromText(text);
-        } else {
-            const QString plain = Plain(text, decimal);
-            if (plain.isEmpty()) return {{}, AmountFault::NotANumber};
-            if (Decimals(plain) > 4) return {{}, AmountFault::TooManyDecimals};
-            amount.value = schema::Currency::Parse(plain);
-        }
+        amount.value = schema::Currency::Parse(plain);
     } catch (const VelthornError&) {
         // Digits in the right places that still do not parse lie beyond the currency range.
-        bool number = !cell.number;
-        if (cell.number) text.toDouble(&number);
-        return {{}, number ? AmountFault::TooLarge : AmountFault::NotANumber};
+        return {{}, AmountFault::TooLarge};
     }
+    if (SignificantDigits(plain) > kExactDigits) return {{}, AmountFault::TooManyDigits};
     if (amount.value.units() < 0) return {{}, AmountFault::Negative};
     return amount;
 }

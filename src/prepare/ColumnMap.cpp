@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "office/CellValues.h"
 #include "prepare/ColumnAliases.h"
 
 namespace velthorn::prepare {
@@ -25,8 +26,10 @@ ColumnMap::ColumnMap(const office::SheetRow& headingRow, const std::map<ListColu
                      bool strict) {
     index_.fill(-1);
     std::vector<QString> keys;
-    for (const office::SheetCell& cell : headingRow.cells)
+    for (const office::SheetCell& cell : headingRow.cells) {
         keys.push_back(HeadingKey(cell.text));
+        headings_ << TrimBlanks(cell.text);
+    }
     std::vector<bool> taken(keys.size(), false);
     std::array<bool, kListColumns.size()> settled{};
     const auto claim = [&](ListColumn column, const QString& key) {
@@ -67,6 +70,30 @@ ColumnMap::ColumnMap(const office::SheetRow& headingRow, const std::map<ListColu
                                     .arg(where, ColumnName(column), Found(headingRow)));
         }
     }
+}
+
+QString ColumnMap::LabelOf(qsizetype cell) const {
+    for (ListColumn column : kListColumns) {
+        if (index(column) == cell) return Label(column);
+    }
+    const QString heading = headings_.value(cell);
+    if (!heading.isEmpty()) return heading;
+    return office::CellReference(cell, 1).chopped(1);
+}
+
+QStringList ColumnMap::Unused() const {
+    QStringList unused;
+    for (qsizetype i = 0; i < headings_.size(); ++i) {
+        if (headings_[i].isEmpty()) continue;
+        bool used = false;
+        for (ListColumn column : kListColumns)
+            used = used || index(column) == i;
+        if (!used) {
+            unused << QStringLiteral("'%1' (%2)")
+                          .arg(headings_[i], office::CellReference(i, 1).chopped(1));
+        }
+    }
+    return unused;
 }
 
 QString ColumnMap::Label(ListColumn column) const {

@@ -3,6 +3,7 @@
 // headings a profile names first, then the columns' own names, then the common headings of
 // ColumnAliases; each heading fills one column at most.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <map>
 
@@ -31,6 +32,12 @@ class ColumnMap {
     // The column as a rejected row names it: the file's heading, with the list column's name
     // beside it when they differ ("ราคาตั้ง (Price)").
     QString Label(ListColumn column) const;
+    // A cell of a row (0-based) as a rejected row names its column: the list column's label when
+    // the cell fills one, else the file's heading, else the spreadsheet's column letter.
+    QString LabelOf(qsizetype cell) const;
+    // The headings of the file that fill no list column, each with its column letter
+    // ("'Thai Name' (C)").
+    QStringList Unused() const;
 
   private:
     ColumnMap(const office::SheetRow& headingRow, const std::map<ListColumn, QString>& named,
@@ -38,6 +45,7 @@ class ColumnMap {
 
     std::array<qsizetype, kListColumns.size()> index_;
     std::array<QString, kListColumns.size()> heading_;
+    QStringList headings_;  // the heading row, cell by cell, trimmed
 };
 
 }  // namespace velthorn::prepare

@@ -35,18 +35,25 @@ PrepareCounts Prepare(const PrepareOptions& options) {
     office::SheetFileOptions source;
     source.sheet = options.sheet.isEmpty() ? profile.sheet : options.sheet;
     source.encoding = options.encoding ? options.encoding : profile.encoding;
+    source.stop = options.stop;
     const std::unique_ptr<office::SheetRows> rows =
         office::OpenSheetFile(options.supplierFile, source);
 
     const ColumnMap columns(ReadHeadingRow(*rows, profile.headingRow, options.supplierFile),
                             profile.headings);
 
-    PriceListWriter list(options.out, options.chunkRows);
+    PriceListWriter list(options.out, options.chunkRows, options.stop);
     RejectsFile rejects(options.rejects);
     FirstPrices firstPrices;
     PrepareCounts counts;
+    counts.unusedHeadings = columns.Unused();
     office::SheetRow row;
+    qint64 sinceStopCheck = 0;
     while (rows->Next(row)) {
+        if (options.stop && ++sinceStopCheck == 1000) {
+            sinceStopCheck = 0;
+            options.stop();
+        }
         if (row.blank()) continue;
         if (++counts.read % kProgressEvery == 0 && options.progress) options.progress(counts.read);
         auto read = ReadSupplierRow(row, columns, profile.decimal);

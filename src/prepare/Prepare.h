@@ -2,6 +2,7 @@
 // A supplier's own file (an .xlsx or .xls workbook, CSV or tab-separated text) carried into a
 // prepared price list that the update run reads.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -25,6 +26,10 @@ struct PrepareOptions {
     bool writeEmptyList = true;
     // Called every few thousand rows with the rows read so far; it may raise to stop.
     std::function<void(qint64 rowsRead)> progress;
+    // Asked often while the file is read, and while the list is sorted and written (several times
+    // a second whatever the file holds); it may raise to stop. Nothing is then left under the
+    // outputs' names, nor any working file.
+    office::StopCheck stop;
 };
 
 struct PrepareCounts {
@@ -32,6 +37,9 @@ struct PrepareCounts {
     qint64 written = 0;
     qint64 rejected = 0;
     int chunks = 0;
+    // The file's headings that fill no list column ("'Thai Name' (C)"): said, not silently
+    // dropped.
+    QStringList unusedHeadings;
 };
 
 // Raises, with the reason, when the supplier's file cannot be read, has no PartNO or Price column,

@@ -1,6 +1,7 @@
 #include "prepare/PrepareBeside.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,6 +21,8 @@
 namespace velthorn::prepare {
 
 namespace {
+
+constexpr qint64 kStopCheckMs = 100;
 
 QString Beside(const QString& supplierFile, const QString& suffix) {
     const QFileInfo info(supplierFile);
@@ -66,6 +69,12 @@ QString RejectsBeside(const QString& supplierFile) {
     return Beside(supplierFile, QStringLiteral(".rejects.csv"));
 }
 
+QString ListBeside(const QString& supplierFile, const QString& brand) {
+    return QFileInfo(supplierFile)
+        .absoluteDir()
+        .filePath(QStringLiteral("PriceList_") + brand + QStringLiteral(".db"));
+}
+
 bool PrepareBeside::IsSupplierFile(const QString& path) const {
     if (sql::IsSqliteFile(path) || sql::IsAccessFile(path)) return false;
     try {
@@ -83,8 +92,7 @@ bool PrepareBeside::IsSupplierFile(const QString& path) const {
 SupplierPreview PrepareBeside::Preview(const QString& path, const QString& brand) {
     SupplierPreview preview;
     preview.file = QFileInfo(path).absoluteFilePath();
-    preview.list = QFileInfo(path).absoluteDir().filePath(QStringLiteral("PriceList_") + brand +
-                                                          QStringLiteral(".db"));
+    preview.list = ListBeside(path, brand);
     preview.profile = ProfileBeside(path);
     preview.profileFound = QFileInfo(preview.profile).isFile();
     RequireOutputs(preview);
@@ -147,6 +155,20 @@ PreparedSupplierFile PrepareBeside::Prepare(const SupplierPreview& preview,
     options.profileGiven = profile;
     options.rejects = RejectsBeside(preview.file);
     options.progress = progress;
+    // The screen hears a stop request (a closed window, Ctrl+C) and repaints between the
+    // progress lines too: a few times a second, however long one row or the sort takes.
+    qint64 rowsRead = 0;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    options.progress = [&progress, &rowsRead](qint64 rows) {
+        rowsRead = rows;
+        progress(rows);
+    };
+    options.stop = [&progress, &rowsRead, &sinceShown] {
+        if (sinceShown.elapsed() < kStopCheckMs) return;
+        sinceShown.restart();
+        progress(rowsRead);
+    };
     options.writeEmptyList = false;
     const PrepareCounts counts = prepare::Prepare(options);
 

@@ -12,9 +12,11 @@ namespace velthorn::prepare {
 // The rows the window shows of the file.
 inline constexpr int kPreviewRows = 20;
 
-// Where a supplier's file keeps its profile, and its rows not taken.
+// Where a supplier's file keeps its profile, its rows not taken, and the price list prepared
+// from it for the brand.
 QString ProfileBeside(const QString& supplierFile);
 QString RejectsBeside(const QString& supplierFile);
+QString ListBeside(const QString& supplierFile, const QString& brand);
 
 class PrepareBeside : public SupplierFiles {
   public:

@@ -1,15 +1,17 @@
 #include "prepare/PriceListWriter.h"
 
+#include <sqlite3.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QStringList>
 #include <atomic>
 
 #include "base/Error.h"
 #include "base/OutputFile.h"
 #include "base/Platform.h"
+#include "base/WorkingFiles.h"
 #include "prepare/ReplaceCheck.h"
 #include "schema/TableDefs.h"
 #include "schema/TableNames.h"
@@ -22,6 +24,8 @@ std::atomic<int> g_writers{0};
 // Rows in the supplier's order, then in PartNO order with their position as Seq.
 const QString kStaging = QStringLiteral("PrepareStaging");
 const QString kSorted = QStringLiteral("PrepareSorted");
+// SQLite asks whether to stop every so many of its steps: a few thousand times a second.
+constexpr int kStepsBetweenStopChecks = 20000;
 
 QString ColumnList() {
     QStringList names;
@@ -31,20 +35,23 @@ QString ColumnList() {
 }
 }  // namespace
 
-PriceListWriter::PriceListWriter(QString path, int64_t chunkRows)
+PriceListWriter::PriceListWriter(QString path, int64_t chunkRows, office::StopCheck stop)
     : path_(std::move(path)),
       chunkRows_(chunkRows),
-      connection_(QStringLiteral("velthorn-price-list-writer-%1").arg(++g_writers)),
-      // A name of this process's own beside the list; no file object holds it open meanwhile
-      // (Windows renames no file that is open).
-      working_(QFileInfo(path_).absoluteFilePath() + QStringLiteral(".%1-%2.part")
-                                                         .arg(QCoreApplication::applicationPid())
-                                                         .arg(g_writers.load())) {
+      stop_(std::move(stop)),
+      // A name of this process's own beside the list.
+      working_(
+          QFileInfo(path_).absoluteFilePath() +
+          QStringLiteral(".%1-%2.part").arg(QCoreApplication::applicationPid()).arg(++g_writers)) {
     RequireReplaceable(path_);
     QFile::remove(working_);
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    db_.setDatabaseName(working_);
-    if (!db_.open()) Fail(QStringLiteral("cannot open the working file"), db_.lastError().text());
+    WorkingFiles::Add(working_);
+    const QByteArray name = working_.toUtf8();
+    if (sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        Failed(QStringLiteral("cannot open the working file"));
+    }
+    if (stop_) sqlite3_progress_handler(db_, kStepsBetweenStopChecks, &OnProgress, this);
     // The working file is thrown away on any failure: it needs no journal, nor flushes until the
     // end.
     Exec(QStringLiteral("PRAGMA journal_mode=OFF"));
@@ -54,25 +61,37 @@ PriceListWriter::PriceListWriter(QString path, int64_t chunkRows)
          schema::CreateStatements(schema::ListTable(kStaging), schema::DdlFlavor::Sqlite)) {
         Exec(statement);
     }
-    insert_ = std::make_unique<QSqlQuery>(db_);
-    if (!insert_->prepare(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                         "?, ?, ?)")
-                              .arg(kStaging))) {
-        Fail(QStringLiteral("cannot stage rows"), insert_->lastError().text());
-    }
+    const QByteArray insert =
+        QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(kStaging)
+            .toUtf8();
+    if (sqlite3_prepare_v2(db_, insert.constData(), -1, &insert_, nullptr) != SQLITE_OK)
+        Failed(QStringLiteral("cannot stage rows"));
 }
 
 PriceListWriter::~PriceListWriter() {
     Close();
     if (!committed_) QFile::remove(working_);
+    WorkingFiles::Remove(working_);
 }
 
 void PriceListWriter::Close() {
-    insert_.reset();
-    if (db_.isValid()) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
+    if (insert_) sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+int PriceListWriter::OnProgress(void* writer) {
+    auto* self = static_cast<PriceListWriter*>(writer);
+    try {
+        self->stop_();
+        return 0;
+    } catch (...) {
+        // Nothing may unwind through SQLite: the statement is interrupted, and what was raised is
+        // raised again once SQLite has returned.
+        self->stopped_ = std::current_exception();
+        return 1;
     }
 }
 
@@ -81,34 +100,50 @@ void PriceListWriter::Fail(const QString& what, const QString& why) const {
         QStringLiteral("cannot write the price list %1: %2: %3").arg(path_, what, why));
 }
 
+void PriceListWriter::Failed(const QString& what) {
+    if (stopped_) {
+        const std::exception_ptr stopped = stopped_;
+        stopped_ = nullptr;
+        std::rethrow_exception(stopped);
+    }
+    Fail(what, db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory"));
+}
+
 void PriceListWriter::Exec(const QString& statement) {
-    QSqlQuery query(db_);
-    if (!query.exec(statement)) Fail(statement, query.lastError().text());
+    const QByteArray text = statement.toUtf8();
+    if (sqlite3_exec(db_, text.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        Failed(statement);
 }
 
 void PriceListWriter::Add(const schema::pricelist::ListRow& row) {
-    const QVariant values[] = {row.kind,
-                               row.partNO,
-                               row.partNew,
-                               row.fPartNew,
-                               row.lKind,
-                               row.lAtNO,
-                               row.aKind,
-                               row.altNO,
-                               row.eName,
-                               row.tName,
-                               row.model,
-                               row.import,
-                               row.price.toString(),
-                               row.sale.toString()};
-    for (int i = 0; i < 14; ++i)
-        insert_->bindValue(i, values[i]);
-    if (!insert_->exec()) Fail(QStringLiteral("cannot stage a row"), insert_->lastError().text());
+    const QString texts[] = {row.kind,
+                             row.partNO,
+                             row.partNew,
+                             row.fPartNew,
+                             row.lKind,
+                             row.lAtNO,
+                             row.aKind,
+                             row.altNO,
+                             row.eName,
+                             row.tName,
+                             row.model,
+                             row.import,
+                             row.price.toString(),
+                             row.sale.toString()};
+    int index = 1;
+    for (const QString& text : texts) {
+        sqlite3_bind_text16(insert_, index++, text.utf16(),
+                            static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    }
+    const int stepped = sqlite3_step(insert_);
+    sqlite3_reset(insert_);
+    if (stepped != SQLITE_DONE) Failed(QStringLiteral("cannot stage a row"));
     ++rows_;
 }
 
 std::vector<ChunkRange> PriceListWriter::Finish() {
-    insert_.reset();
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
     const QString columns = ColumnList();
     schema::TableDef sorted = schema::ListTable(kSorted);
     sorted.columns.insert(sorted.columns.begin(),

@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "form/Texts.h"
 #include "keys/FindNumbers.h"
+#include "office/CellValues.h"
 #include "prepare/Amounts.h"
 
 namespace velthorn::prepare {
@@ -25,6 +26,8 @@ QString AmountReason(AmountFault fault) {
             return texts::kRejectTooManyDecimals;
         case AmountFault::TooLarge:
             return texts::kRejectTooLarge;
+        case AmountFault::TooManyDigits:
+            return texts::kRejectTooManyDigits;
         case AmountFault::NotANumber:
         case AmountFault::None:
             break;
@@ -54,6 +57,16 @@ std::variant<schema::pricelist::ListRow, Rejection> ReadSupplierRow(const office
     const auto reject = [&](ListColumn column, const QString& reason) {
         return Rejection{row.number, columns.Label(column), cell(column).text, reason};
     };
+    // An error value or a formula without its result, in any column: the row is not what the
+    // spreadsheet meant (and a part named "#N/A" is no part).
+    if (const qsizetype faulty = row.firstFaulty(); faulty >= 0) {
+        const office::SheetCell& bad = row.at(faulty);
+        const QString cellName = office::CellReference(faulty, row.number);
+        return Rejection{row.number, columns.LabelOf(faulty), bad.text,
+                         bad.kind == office::CellKind::Error
+                             ? texts::RejectErrorCell(cellName, bad.text)
+                             : texts::RejectNoFormulaResult(cellName)};
+    }
     schema::pricelist::ListRow list;
     list.kind = text(ListColumn::Kind);
     list.partNO = text(ListColumn::PartNO);

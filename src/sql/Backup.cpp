@@ -202,8 +202,12 @@ QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep)
         QStringLiteral("cannot write the backup of %1").arg(databaseFile));
     // The newest by their time stamps stay, and always the one just written, even when the
     // clock was set back since the others were made.
+    // The listing spells the folder its own way ("./Sarnovik.db..." for "Sarnovik.db"): the one
+    // just written is told by what it is on disk, not by its spelling.
     QStringList others = BackupsOf(databaseFile);
-    others.removeAll(written);
+    others.removeIf([&written](const QString& backup) {
+        return QFileInfo(backup).canonicalFilePath() == QFileInfo(written).canonicalFilePath();
+    });
     while (others.size() > keep - 1) {
         const QString old = others.takeFirst();
         QFile::remove(old);

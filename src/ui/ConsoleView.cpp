@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "base/Error.h"
@@ -12,7 +11,7 @@
 #include "form/SupplierFiles.h"
 #include "form/Texts.h"
 #include "office/CsvField.h"
-#include "office/XlsxWriter.h"
+#include "office/ReportWorkbook.h"
 
 namespace velthorn {
 
@@ -20,9 +19,15 @@ namespace {
 constexpr qint64 kTerminalRefreshMs = 100;
 constexpr qint64 kPlainLineEveryMs = 5000;
 
-void Write(FILE* stream, const QString& text) {
+// Our own control sequences (the progress line's "\r\033[K") go out as they are.
+void WriteRaw(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+// Everything else may hold text from a file: its control characters are shown escaped.
+void Write(FILE* stream, const QString& text) {
+    WriteRaw(stream, ShownText(text));
 }
 
 // "กำลังเปลี่ยนราคา  DAIHATSU_3  45 %" without "  45 %" (set once per row: no regular expression).
@@ -37,16 +42,6 @@ QString StageOf(const QString& progress) {
     return progress.left(end);
 }
 }  // namespace
-
-int DisplayWidth(const QString& text) {
-    int width = 0;
-    for (QChar c : text) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) continue;
-        ++width;
-    }
-    return width;
-}
 
 ConsoleView::ConsoleView(FILE* out, FILE* err)
     : out_(out), err_(err), terminal_(platform::IsTerminal(err)) {
@@ -80,7 +75,7 @@ void ConsoleView::ShowProgress(bool force) {
         if (stageRows_ > 0 && elapsed > 0) {
             line += QStringLiteral("   %1 rows/s").arg(stageRows_ * 1000 / elapsed);
         }
-        Write(err_, QStringLiteral("\r\033[K") + line);
+        WriteRaw(err_, QStringLiteral("\r\033[K") + ShownText(line));
         lineOpen_ = true;
     } else {
         if (!force && sinceShown_.elapsed() < kPlainLineEveryMs) return;
@@ -159,14 +154,15 @@ void ConsoleView::PrintReport() const {
     std::vector<int> widths(8, 0);
     for (int row = 0; row <= lines; ++row) {
         for (int col = 1; col <= 7; ++col) {
-            widths[col] = std::max(widths[col], DisplayWidth(TrimBlanks(GridText(row, col))));
+            widths[col] =
+                std::max(widths[col], DisplayWidth(ShownText(TrimBlanks(GridText(row, col)))));
         }
     }
     // Amounts right-aligned, everything else left-aligned.
     for (int row = 0; row <= lines; ++row) {
         QString line;
         for (int col = 1; col <= 7; ++col) {
-            const QString cell = TrimBlanks(GridText(row, col));
+            const QString cell = ShownText(TrimBlanks(GridText(row, col)));
             const QString pad(widths[col] - DisplayWidth(cell), u' ');
             if (col > 1) line += QStringLiteral("  ");
             line += (col >= 6 && row > 0) ? pad + cell : cell + pad;
@@ -188,23 +184,22 @@ void ConsoleView::WriteReport(const QString& path) const {
 
 void ConsoleView::WriteReportXlsx(const QString& path) const {
     const int lines = ReportLines();
-    office::XlsxWriter workbook(texts::kReportSheet);
-    QList<office::XlsxCell> headings;
-    for (int col = 1; col <= 7; ++col)
-        headings << office::XlsxCell::Text(TrimBlanks(GridText(0, col)));
-    workbook.AddRow(headings, true);
     // The line number and the two amounts are numbers a spreadsheet can sum and sort.
-    static const QRegularExpression kDecimal(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    for (int row = 1; row <= lines; ++row) {
-        QList<office::XlsxCell> cells;
-        for (int col = 1; col <= 7; ++col) {
-            const QString cell = GridText(row, col);
-            const bool number = (col == 1 || col >= 6) && kDecimal.match(cell).hasMatch();
-            cells << (number ? office::XlsxCell::Number(cell) : office::XlsxCell::Text(cell));
-        }
-        workbook.AddRow(cells);
+    QList<office::ReportColumn> columns;
+    for (int col = 1; col <= 7; ++col) {
+        columns << office::ReportColumn{TrimBlanks(GridText(0, col)),
+                                        col == 1   ? office::ColumnKind::Count
+                                        : col >= 6 ? office::ColumnKind::Amount
+                                                   : office::ColumnKind::Text};
     }
-    workbook.Save(path);
+    QList<QStringList> rows;
+    for (int row = 1; row <= lines; ++row) {
+        QStringList cells;
+        for (int col = 1; col <= 7; ++col)
+            cells << GridText(row, col);
+        rows << cells;
+    }
+    office::WriteReportWorkbook(path, texts::kReportSheet, columns, rows);
 }
 
 void ConsoleView::WriteReportCsv(const QString& path) const {

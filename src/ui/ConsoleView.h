@@ -64,8 +64,4 @@ class ConsoleView : public ModelView {
     qint64 stageRows_ = 0;  // rows shown in the part line since the stage began
 };
 
-// The visible width of a text on a terminal: Thai vowel and tone marks above and below a letter
-// take no column of their own.
-int DisplayWidth(const QString& text);
-
 }  // namespace velthorn

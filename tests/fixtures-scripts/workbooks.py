@@ -7,7 +7,9 @@
 The description: {"sheets": [{"name": "Sheet1", "rows": [[cell, ...], ...]}]}. A cell is null
 (left empty), a string, a number, or an object: {"date": "2024-03-15"} or
 {"datetime": "2024-03-15T10:30:00"}, with an optional "format" (the cell's number format).
-What "read" prints: {"sheets": [{"name": ..., "rows": [[value, ...]], "bold": ["A1", ...]}]}.
+What "read" prints: {"sheets": [{"name": ..., "rows": [[value, ...]], "bold": ["A1", ...],
+"frozen": "A2" or null, "filter": "A1:G5" or null, "formats": {"B2": "#,##0.00", ...},
+"widths": {"A": 9.5, ...}}]} (formats of the cells that hold a value and have one).
 """
 import datetime
 import json
@@ -67,12 +69,19 @@ def read_xlsx(path):
     book = openpyxl.load_workbook(path)
     sheets = []
     for page in book.worksheets:
-        rows, bold = [], []
+        rows, bold, formats = [], [], {}
         for row in page.iter_rows():
             rows.append([cell.value for cell in row])
             bold.extend(cell.coordinate for cell in row
                         if cell.value is not None and cell.font is not None and cell.font.b)
-        sheets.append({"name": page.title, "rows": rows, "bold": bold})
+            for cell in row:
+                if cell.value is not None and cell.number_format != "General":
+                    formats[cell.coordinate] = cell.number_format
+        widths = {letter: dimension.width
+                  for letter, dimension in page.column_dimensions.items() if dimension.width}
+        sheets.append({"name": page.title, "rows": rows, "bold": bold,
+                       "frozen": page.freeze_panes, "filter": page.auto_filter.ref,
+                       "formats": formats, "widths": widths})
     sys.stdout.buffer.write(json.dumps({"sheets": sheets}, ensure_ascii=False, default=str)
                             .encode("utf-8"))
 

@@ -1,4 +1,4 @@
-#include "office/ZipWriter.h"
+#include "support/ZipWriter.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 
 #include "base/Error.h"
 
-namespace velthorn::office {
+namespace velthorn::test {
 
 namespace {
 
@@ -132,4 +132,4 @@ void ZipWriter::Finish() {
     finished_ = true;
 }
 
-}  // namespace velthorn::office
+}  // namespace velthorn::test

@@ -1,5 +1,6 @@
 #pragma once
-// A small ZIP file written in one go (a workbook of a few sheets' worth of rows): each entry's
+// A ZIP file written in one go, for the tests: the workbooks a test needs byte by byte (damaged,
+// made to exhaust a reader) and small sound ones; each entry's
 // data is given whole, stored or deflated, with its checksum; times are left at the format's
 // earliest date so that the same content always gives the same bytes.
 #include <QByteArray>
@@ -7,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-namespace velthorn::office {
+namespace velthorn::test {
 
 class ZipWriter {
   public:
@@ -36,4 +37,4 @@ class ZipWriter {
     bool finished_ = false;
 };
 
-}  // namespace velthorn::office
+}  // namespace velthorn::test

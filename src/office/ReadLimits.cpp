@@ -1,0 +1,17 @@
+#include "office/ReadLimits.h"
+
+namespace velthorn::office::limits {
+
+QString SizeText(qint64 bytes) {
+    if (bytes % kMiB == 0) return CountText(bytes / kMiB) + QStringLiteral(" MiB");
+    return CountText(bytes) + QStringLiteral(" bytes");
+}
+
+QString CountText(qint64 count) {
+    QString digits = QString::number(count < 0 ? -count : count);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return count < 0 ? u'-' + digits : digits;
+}
+
+}  // namespace velthorn::office::limits

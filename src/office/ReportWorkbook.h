@@ -1,0 +1,37 @@
+#pragma once
+// A report as an .xlsx workbook, written by libxlsxwriter: one sheet, the heading row bold, frozen
+// and filtered, column widths that fit their texts (Thai marks take no width), whole numbers and
+// amounts as number cells in a number format, everything else as text cells, so that a part
+// number keeps its zeros and a text starting with '=' stays text. A text longer than a cell holds
+// (32,767 characters) is cut and ends in a visible mark, never written whole.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velthorn::office {
+
+enum class ColumnKind {
+    Text,
+    Count,   // a whole number: a line number
+    Amount,  // a price: up to four decimals, shown with two at least and grouped
+};
+
+struct ReportColumn {
+    QString heading;
+    ColumnKind kind = ColumnKind::Text;
+};
+
+// What ends a text cut to fit a cell.
+inline const QString kCutMark = QStringLiteral("…");
+
+// The text as a cell holds it: whole when it fits, else cut on a character's boundary and ended
+// by kCutMark, 32,767 characters in all.
+QString CellText(const QString& text);
+
+// Writes the workbook to `path` whole or not at all: under a working name beside it, put in place
+// when complete (see OutputFile). A number column's cell that is no plain decimal, or holds more
+// digits than a spreadsheet keeps (15), is written as text. Raises with the reason on failure.
+void WriteReportWorkbook(const QString& path, const QString& sheetName,
+                         const QList<ReportColumn>& columns, const QList<QStringList>& rows);
+
+}  // namespace velthorn::office
