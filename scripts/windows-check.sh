@@ -109,12 +109,12 @@ run_pair() {
         (cd "$check" && "$wine" "$winbin/velthorn-demo.exe" "$side/demo" >/dev/null 2>&1)
         (cd "$check" && set +e && "$wine" "$winbin/velthorn.exe" "$@" \
             --price-list "$side/demo/PriceList_DAIHATSU.db" --data "$side/demo/Sarnovik.db" \
-            >"$dir/out" 2>"$dir/err"; echo $? >"$dir/status")
+            --report "$side/report.xlsx" >"$dir/out" 2>"$dir/err"; echo $? >"$dir/status")
     else
         (cd "$check" && "$linbin"/velthorn-demo "$side/demo" >/dev/null 2>&1)
         (cd "$check" && set +e && "$linbin"/velthorn "$@" \
             --price-list "$side/demo/PriceList_DAIHATSU.db" --data "$side/demo/Sarnovik.db" \
-            >"$dir/out" 2>"$dir/err"; echo $? >"$dir/status")
+            --report "$side/report.xlsx" >"$dir/out" 2>"$dir/err"; echo $? >"$dir/status")
     fi
     dump_sqlite "$dir/demo/Sarnovik.db" >"$dir/product.txt"
     dump_sqlite "$dir/demo/PriceList_DAIHATSU.db" >"$dir/pricelist.txt"
@@ -133,6 +133,23 @@ for what in status out.compared product.txt pricelist.txt; do
 done
 head -n 1 "$check/windows/out" | grep -qx 'เสร็จแล้วจ้า' && pass "the Thai end message" ||
     fail "the Thai end message: $(head -n 1 "$check/windows/out")"
+# The report workbook the Windows build writes (through its own libxlsxwriter) opens in a real
+# spreadsheet program, with the same cells as the Linux build's.
+if command -v soffice >/dev/null; then
+    for side in linux windows; do
+        soffice -env:UserInstallation="file://$check/lo-profile" --headless --convert-to \
+            'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false,false' \
+            --outdir "$check/$side" "$check/$side/report.xlsx" >/dev/null 2>&1 || true
+    done
+    if [ -s "$check/windows/report.csv" ] &&
+        cmp -s "$check/linux/report.csv" "$check/windows/report.csv"; then
+        pass "the report workbook opens in LibreOffice with the Linux build's cells"
+    else
+        fail "the report workbook of the Windows build does not open in LibreOffice as Linux's does"
+    fi
+else
+    fail "LibreOffice (soffice) is missing: the report workbook was not checked"
+fi
 # A stopped run ends the same way on both: a price list that is not there.
 for side in linux windows; do
     if [ "$side" = windows ]; then program=("$wine" "$winbin/velthorn.exe"); else program=("$linbin/velthorn"); fi

@@ -208,21 +208,23 @@ bool CsvReader::Next(SheetRow& row) {
     while (true) {
         const Split split = splitter_->Next(text_, pos_, final_, cells_);
         if (splitter_->cellCharacters() > limits::kCellCharacters) {
+            if (splitter_->inQuotes()) {
+                throw VelthornError(
+                    QStringLiteral("%1: the quoted cell opened on line %2 is not closed within %3 "
+                                   "characters, the most a spreadsheet's cell holds")
+                        .arg(path_)
+                        .arg(line_)
+                        .arg(limits::CountText(limits::kCellCharacters)));
+            }
             Refuse(QStringLiteral("the record that begins on line %1 has a cell of more than %2 "
                                   "characters, a spreadsheet's limit")
                        .arg(line_)
                        .arg(limits::CountText(limits::kCellCharacters)));
         }
         if (splitter_->recordCharacters() > limits::kRowCharacters) {
-            Refuse(split == Split::NeedMore && splitter_->cellCharacters() > 0
-                       ? QStringLiteral("the record that begins on line %1 runs on for more than "
-                                        "%2 characters (a quoted cell that is never closed?)")
-                             .arg(line_)
-                             .arg(limits::CountText(limits::kRowCharacters))
-                       : QStringLiteral("the record that begins on line %1 is longer than %2 "
-                                        "characters")
-                             .arg(line_)
-                             .arg(limits::CountText(limits::kRowCharacters)));
+            Refuse(QStringLiteral("the record that begins on line %1 is longer than %2 characters")
+                       .arg(line_)
+                       .arg(limits::CountText(limits::kRowCharacters)));
         }
         switch (split) {
             case Split::Record: {

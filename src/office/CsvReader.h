@@ -38,6 +38,8 @@ class CsvSplitter {
     // inside its quoted cells so far.
     qsizetype recordCharacters() const { return recordCharacters_; }
     qsizetype cellCharacters() const { return cell_.size(); }
+    // The record in progress is inside a quoted cell.
+    bool inQuotes() const { return inQuotes_ || pendingQuote_; }
     qint64 recordLines() const { return recordLines_; }
     // The line breaks of the last record given, its own included.
     qint64 lastRecordLines() const { return lastRecordLines_; }

@@ -1,6 +1,7 @@
 #include "office/SheetFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "base/Error.h"
 #include "office/CsvReader.h"
@@ -15,6 +16,13 @@ const QByteArray kOle2Signature = QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1
 }  // namespace
 
 FileKind KindOfFile(const QString& path) {
+    // A device never ends (/dev/zero) and a pipe cannot be read twice: a supplier's file is a
+    // plain file (or a link to one).
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        throw VelthornError(
+            QStringLiteral("%1 is not a plain file (a folder, a device or a pipe)").arg(path));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw VelthornError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));

@@ -15,7 +15,7 @@ enum class FileKind {
     Text,  // anything else: CSV or tab-separated text
 };
 
-// Raises, naming the file, when it cannot be read.
+// Raises, naming the file, when it cannot be read or is no plain file.
 FileKind KindOfFile(const QString& path);
 
 struct SheetFileOptions {

@@ -307,7 +307,14 @@ void XlsxReader::ReadCell(SheetRow& row, qsizetype& column, qsizetype& character
                 stored = xml_.readElementText();
                 hasValue = true;
             } else if (xml_.name() == u"is") {
-                inlineText = ReadStringItem(xml_, sheetPart_);
+                try {
+                    inlineText = ReadStringItem(
+                        xml_, QStringLiteral("%1, cell %2")
+                                  .arg(sheetPart_, CellReference(column, row.number)));
+                } catch (const VelthornError& error) {
+                    throw VelthornError(zip_.path() + QStringLiteral(" is refused: ") +
+                                        error.message());
+                }
                 hasValue = true;
             } else if (xml_.name() == u"f") {
                 formula = true;
