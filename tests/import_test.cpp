@@ -165,6 +165,8 @@ TEST_F(ImportTest, DamagedFilesEndInAClearErrorAndLeaveNothing) {
             QFile::remove(out);
         }
         EXPECT_FALSE(QFile::exists(importer::WorkingName(out)));
+        // Nor anything SQLite kept beside the copy while it was written.
+        EXPECT_EQ(workspace.Files(), QStringList({"damaged.mdb"}));
     }
     // Both kinds of outcome occur: the damage reached the reader.
     EXPECT_GT(refused, 20);

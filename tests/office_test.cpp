@@ -81,7 +81,9 @@ const QByteArray kMainNamespace = "http://schemas.openxmlformats.org/spreadsheet
 
 // A workbook shaped as Excel writes one: shared strings (rich text, phonetic runs, escapes),
 // styles with custom number formats, the sheet named by an absolute target.
-QByteArray ExcelLikeWorkbook(const QByteArray& sheetData, bool date1904) {
+QByteArray ExcelLikeWorkbook(const QByteArray& sheetData, bool date1904,
+                             const QByteArray& afterSheetData = {},
+                             const QByteArray& secondSheet = {}) {
     const QByteArray workbook =
         "<workbook xmlns=\"" + kMainNamespace +
         "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
@@ -120,7 +122,14 @@ QByteArray ExcelLikeWorkbook(const QByteArray& sheetData, bool date1904) {
     zip.Add("xl/sharedStrings.xml", strings);
     zip.Add("xl/styles.xml", styles);
     zip.Add("xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + kMainNamespace + "\"><sheetData>" +
-                                            sheetData + "</sheetData></worksheet>");
+                                            sheetData + "</sheetData>" + afterSheetData +
+                                            "</worksheet>");
+    // A second entry of the same name, as a hand-made or tampered package may have.
+    if (!secondSheet.isEmpty()) {
+        zip.Add("xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + kMainNamespace +
+                                                "\"><sheetData>" + secondSheet +
+                                                "</sheetData></worksheet>");
+    }
     zip.Finish();
     return file;
 }
@@ -179,6 +188,60 @@ TEST(Xlsx, CellsOfEveryTypeAsExcelStoresThem) {
     }
     EXPECT_EQ(cells[25], "");
     EXPECT_EQ(cells[26], "#5") << "AA is the 27th column";
+}
+
+TEST(Xlsx, WhatNoSpreadsheetShowsIsNoRow) {
+    Workspace workspace;
+    const QString path = workspace.Path("hidden.xlsx");
+    // A row in an extension after the sheet's data, and a row of another namespace inside it.
+    WriteFile(path,
+              ExcelLikeWorkbook("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                "<x:row xmlns:x=\"urn:other\" r=\"2\"><c r=\"A2\"><v>9</v></c>"
+                                "</x:row><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>",
+                                false,
+                                "<extLst><ext uri=\"{x}\"><row r=\"4\"><c r=\"A4\" t=\"inlineStr\">"
+                                "<is><t>EVIL-1</t></is></c></row></ext></extLst>"));
+    XlsxReader reader(path);
+    EXPECT_EQ(Rendered(reader), QStringList({QStringLiteral("1: รหัสสินค้า"), "3: #3"}));
+}
+
+TEST(Xlsx, FormulasErrorsAndTheirResults) {
+    Workspace workspace;
+    const QString path = workspace.Path("formulas.xlsx");
+    WriteFile(
+        path,
+        ExcelLikeWorkbook(
+            // The result a spreadsheet saved; none (a program that does not calculate);
+            // an empty text result; error values.
+            "<row r=\"1\"><c r=\"A1\"><f>2*3</f><v>6</v></c><c r=\"B1\"><f>2*3</f><v/></c>"
+            "<c r=\"C1\"><f>2*3</f></c><c r=\"D1\" t=\"str\"><f>\"\"</f><v></v></c>"
+            "<c r=\"E1\" t=\"e\"><f>NA()</f><v>#N/A</v></c><c r=\"F1\" t=\"e\"><v>#REF!</v></c>"
+            "<c r=\"G1\" t=\"str\"><f>A1&amp;\"x\"</f><v>6x</v></c></row>",
+            false));
+    XlsxReader reader(path);
+    EXPECT_EQ(Rendered(reader), QStringList({"1: #6|(no result)|(no result)||!#N/A|!#REF!|6x"}));
+}
+
+TEST(Zip, TwoEntriesOfOneNameRefuseTheFile) {
+    Workspace workspace;
+    const QString path = workspace.Path("twice.xlsx");
+    // Readers differ on which of the two is the sheet: LibreOffice and openpyxl take the last.
+    WriteFile(path, ExcelLikeWorkbook("<row r=\"1\"><c r=\"A1\"><v>10</v></c></row>", false, {},
+                                      "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"));
+    const QString error = ErrorOf([&] { XlsxReader reader(path); });
+    EXPECT_TRUE(error.contains("two parts named xl/worksheets/sheet1.xml")) << error.toStdString();
+    // Part names are the same in either case.
+    QByteArray file;
+    {
+        QBuffer out(&file);
+        out.open(QIODevice::WriteOnly);
+        ZipWriter zip(out);
+        zip.Add("xl/workbook.xml", "<workbook/>");
+        zip.Add("XL/Workbook.xml", "<workbook/>");
+        zip.Finish();
+    }
+    WriteFile(path, file);
+    EXPECT_TRUE(ErrorOf([&] { ZipReader reader(path); }).contains("two parts named"));
 }
 
 TEST(Xlsx, TheNineteenFourDateSystem) {
@@ -443,6 +506,71 @@ TEST(Xls, AWorkbookWrittenByXlwt) {
     const QString error = ErrorOf([&] { OpenXls(path, "Sheet9"); });
     EXPECT_TRUE(error.contains(QStringLiteral("its sheets: Sheet1, ราคา 2567")))
         << error.toStdString();
+}
+
+TEST(Xls, ADamagedFileEndsInAClearErrorNeverACrash) {
+    if (!ReadsXls()) GTEST_SKIP() << "this build reads no .xls files";
+    QString why;
+    const QString python = PythonWith("xlwt", &why);
+    if (python.isEmpty()) GTEST_SKIP() << why.toStdString();
+    Workspace workspace;
+    const QString path = workspace.Path("damaged.xls");
+    WriteWorkbook(python, "xls", path, SupplierWorkbook());
+    QByteArray bytes = ReadFile(path);
+    // One record's header changed (a LABELSST record given another type and a longer length):
+    // freexl reads past its buffer on it.
+    const qsizetype at = bytes.indexOf(QByteArray("\xFD\x00\x0A\x00", 4));
+    ASSERT_GE(at, 0);
+    bytes.replace(at, 4, QByteArray("\xFD\xFF\x7F\x00", 4));
+    WriteFile(path, bytes);
+    const QString error = ErrorOf([&] {
+        const std::unique_ptr<SheetRows> rows = OpenXls(path, QStringLiteral("ราคา 2567"));
+        Rendered(*rows);
+    });
+    EXPECT_TRUE(error.startsWith(path + " cannot be read: ")) << error.toStdString();
+}
+
+TEST(Xls, AReaderThatDiesOrBabblesIsAClearError) {
+    if (!ReadsXls()) GTEST_SKIP() << "this build reads no .xls files";
+    Workspace workspace;
+    const QString file = workspace.Path("any.xls");
+    WriteFile(file, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    struct Case {
+        const char* name;
+        QByteArray script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"killed by a signal", "kill -SEGV $$", "its reader stopped on it (signal 11)"},
+        {"no sheet at all", "printf 'garbage'", "its reader lost its way"},
+        {"rows out of order",
+         "printf 'VXLS1\\nR\\002\\000\\000\\000\\000\\000R\\001\\000\\000\\000\\000\\000E'",
+         "its reader lost its way"},
+        {"a cell longer than the stream",
+         "printf 'VXLS1\\nR\\001\\000\\000\\000\\001\\000"
+         "\\000\\000\\000\\377\\377\\377\\177'",
+         "its reader lost its way"},
+        {"its own reason", "echo 'velthorn-xls-reader: any.xls cannot be read: reason' >&2; exit 1",
+         "any.xls cannot be read: reason"},
+    };
+    const QByteArray before = qgetenv("VELTHORN_XLS_READER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = workspace.Path("reader.sh");
+        WriteFile(reader, "#!/bin/sh\n" + c.script + "\n");
+        QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("VELTHORN_XLS_READER", QFile::encodeName(reader));
+        const QString error = ErrorOf([&] {
+            const std::unique_ptr<SheetRows> rows = OpenXls(file);
+            Rendered(*rows);
+        });
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.message))) << error.toStdString();
+    }
+    if (before.isNull()) {
+        qunsetenv("VELTHORN_XLS_READER");
+    } else {
+        qputenv("VELTHORN_XLS_READER", before);
+    }
 }
 
 TEST(ReportWorkbook, ReadBackByThisReaderAndByOpenpyxl) {

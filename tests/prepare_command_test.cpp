@@ -207,6 +207,17 @@ TEST_F(PrepareCommand, TheRejectedRowsFileAndTheSummary) {
     EXPECT_EQ(content.count('\n'), 3);
 }
 
+TEST_F(PrepareCommand, HeadingsItDoesNotUseAreNamed) {
+    const QString supplier = Csv("PartNO,Thai Name,Price,,Remarks\n1,ชื่อ,5,,x\n");
+    const Outcome result = Prepare(supplier);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("headings not used") &&
+                result.err.contains("'Thai Name' (B), 'Remarks' (E)"))
+        << result.err.toStdString();
+    // A file whose headings are all taken says nothing of the kind.
+    EXPECT_EQ(Prepare(Csv("PartNO,Price\n1,5\n"), {}).err, "");
+}
+
 TEST_F(PrepareCommand, BadUsageExitsSixtyFour) {
     const QString supplier = Csv("PartNO,Price\n1,5\n");
     const std::pair<QStringList, QString> cases[] = {

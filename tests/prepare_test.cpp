@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include "base/Error.h"
+#include "base/WorkingFiles.h"
 #include "form/Texts.h"
 #include "prepare/Amounts.h"
 #include "prepare/Chunks.h"
@@ -14,6 +16,7 @@
 #include "prepare/ColumnMap.h"
 #include "prepare/FirstPrices.h"
 #include "prepare/Prepare.h"
+#include "prepare/PriceListWriter.h"
 #include "prepare/Profile.h"
 #include "prepare/SupplierRows.h"
 #include "support/TestSupport.h"
@@ -468,6 +471,48 @@ TEST(FirstPrices, TheFirstPriceOfAPartStands) {
     EXPECT_EQ(conflict(row("A", "1001", "100", "80"), 5), "row 2: 100/90");
     EXPECT_EQ(conflict(row("B", "10-01", "110", "90"), 6), "kept") << "another kind";
     EXPECT_EQ(conflict(row("B", "10-01", "100", "90"), 7), "row 6: 110/90");
+}
+
+TEST(PriceListWriter, AStopRequestEndsEvenTheSortAndLeavesNothing) {
+    Workspace workspace;
+    const QString out = workspace.Path("LIST.db");
+    struct Stop {};
+    int asked = 0;
+    bool stopping = false;
+    {
+        PriceListWriter writer(out, kChunkRows, [&] {
+            ++asked;
+            if (stopping) throw Stop{};
+        });
+        EXPECT_TRUE(workspace.Files().contains(QFileInfo(writer.working()).fileName()));
+        for (int i = 0; i < 50000; ++i) {
+            schema::pricelist::ListRow row;
+            row.partNO = QStringLiteral("P-%1").arg((i * 7919) % 50000);
+            row.price = schema::Currency::Parse("10");
+            writer.Add(row);
+        }
+        // The stop comes while SQLite sorts and copies the rows: it is heard there.
+        stopping = true;
+        EXPECT_THROW(writer.Finish(), Stop);
+        EXPECT_GT(asked, 0);
+    }
+    EXPECT_EQ(workspace.Files(), QStringList()) << "neither the list nor its working file";
+}
+
+TEST(WorkingFiles, WhatIsStillBeingWrittenGoesWhenTheProgramEndsAtOnce) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows removes no file that is open";
+#endif
+    Workspace workspace;
+    const QString out = workspace.Path("LIST.db");
+    PriceListWriter writer(out);
+    schema::pricelist::ListRow row;
+    row.partNO = "A-1";
+    writer.Add(row);
+    ASSERT_TRUE(QFile::exists(writer.working()));
+    // As the window does when it is closed in the middle of the work.
+    WorkingFiles::RemoveAll();
+    EXPECT_EQ(workspace.Files(), QStringList());
 }
 
 }  // namespace

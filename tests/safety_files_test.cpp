@@ -110,6 +110,38 @@ TEST_F(SafetyFiles, NoOutputReplacesADatabaseOrAFileVelthornKeeps) {
     EXPECT_EQ(next.exitCode, 0) << next.err.toStdString();
 }
 
+TEST_F(SafetyFiles, NoOutputReplacesWhatIsKeptBesideASuppliersFile) {
+    // The operator's profile, the rows not taken that the summary points to, and the list the
+    // run would prepare beside the supplier's file (not there yet).
+    ASSERT_TRUE(QDir(Folder()).mkdir("supplier"));
+    const QString supplier = workspace.Path("supplier/list.csv");
+    WriteContent(supplier, "PartNO,Price\nX-1,15\n");
+    const QString profile = workspace.Path("supplier/list.profile.ini");
+    WriteContent(profile, "[columns]\nPartNO=PartNO\n; edited by hand\n");
+    const QString rejects = workspace.Path("supplier/list.rejects.csv");
+    WriteContent(rejects, "the rows not taken last month\n");
+    const QString list = workspace.Path("supplier/PriceList_DAIHATSU.db");
+    const QStringList run = {"--price-list", supplier, "--data", workspace.product()};
+    const std::pair<QStringList, const char*> cases[] = {
+        {{"--report", profile}, "the supplier's profile"},
+        {{"--report", rejects}, "the rows not taken"},
+        {{"--report", list}, "the price list prepared beside the supplier's file"},
+        {{"--trace", profile}, "the supplier's profile"},
+        {{"--preview", "--report", list}, "the price list prepared"},
+    };
+    const QString productBefore = Sha256Of(workspace.product());
+    for (const auto& [more, reason] : cases) {
+        SCOPED_TRACE(more.join(' ').toStdString());
+        const Outcome outcome = RunVelthorn(run + more);
+        EXPECT_EQ(outcome.exitCode, 64) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(reason)) << outcome.err.toStdString();
+        EXPECT_EQ(ContentOf(profile), "[columns]\nPartNO=PartNO\n; edited by hand\n");
+        EXPECT_EQ(ContentOf(rejects), "the rows not taken last month\n");
+        EXPECT_FALSE(QFile::exists(list)) << "refused before anything was prepared";
+        EXPECT_EQ(Sha256Of(workspace.product()), productBefore);
+    }
+}
+
 // Files no larger than `bytes` can be written while it lives (SIGXFSZ ignored: a write past
 // the limit fails with EFBIG, as on a full disk).
 class FileSizeLimit {

@@ -247,6 +247,27 @@ TEST_F(Safety, RotationKeepsTheNewestOfThisFileByTheirStampAndNeverTheJustWritte
     EXPECT_EQ(sql::BackupsOf(bracketed).size(), 5);
 }
 
+TEST_F(Safety, TheBackupJustWrittenStaysWhateverFormItsPathTakes) {
+    // Five backups stamped later than now: the machine's clock was set back since.
+    const QString product = workspace.product();
+    for (const char* when : {"20300101-000000", "20300102-000000", "20300103-000000",
+                             "20300104-000000", "20300105-000000"}) {
+        sql::WriteBackup(product, QDateTime::fromString(when, "yyyyMMdd-HHmmss"));
+    }
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workspace.Path("")));
+    ASSERT_TRUE(QDir().mkdir("sub"));
+    for (const QString& spelling :
+         {QStringLiteral("Sarnovik.db"), QStringLiteral("./Sarnovik.db"),
+          QStringLiteral("sub/../Sarnovik.db"), workspace.Path("sub/../Sarnovik.db")}) {
+        SCOPED_TRACE(spelling.toStdString());
+        const QString written = sql::WriteBackup(spelling, QDateTime::currentDateTime());
+        EXPECT_TRUE(QFile::exists(written)) << written.toStdString();
+        EXPECT_EQ(sql::BackupsOf(product).size(), 5);
+    }
+    QDir::setCurrent(before);
+}
+
 TEST_F(Safety, ABackupIsWrittenUnderItsNameOnlyWhenCompleteAndChecked) {
     // A backup killed while being written left its working copy; it is not a backup.
     const QString stale = workspace.product() + ".20240101-000000.bak.part";

@@ -110,3 +110,38 @@ TEST(PasswordPrompt, GivesTheEchoBackWhenInterrupted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes a terminal acts on rather than shows: every C0 control but the line feed, DEL.
+bool HoldsRawControls(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\n') || u == 0x7F) return true;
+    }
+    return false;
+}
+
+TEST(TerminalText, NamesAndHeadingsFromFilesReachItEscaped) {
+    DemoWorkspace demo("P.64 (Bar)", 300, 20000);
+    // Names that would clear the screen, ring the bell and retitle the terminal.
+    Exec(demo.workspace.priceList(),
+         "UPDATE PriceList_1 SET TName = 'x' || char(27) || '[2J' || char(7) || char(0) || 'y' "
+         "|| char(27) || ']0;owned' || char(7)");
+    const Outcome run = RunVelthorn(demo.Paths() + QStringList{"--preview"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(HoldsRawControls(run.out)) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("x\\x1B[2J\\x07\\x00y\\x1B]0;owned\\x07"))
+        << run.out.toStdString();
+
+    // A heading with the same, in the error that names the headings found.
+    const QString supplier = demo.workspace.Path("list.csv");
+    WriteContent(supplier, "Part\x1B[2J,Price\x07\nA-1,10\n");
+    const Outcome prepared =
+        RunVelthorn({"--prepare", supplier, "--out", demo.workspace.Path("LIST.db")});
+    EXPECT_EQ(prepared.exitCode, 1);
+    EXPECT_FALSE(HoldsRawControls(prepared.err)) << prepared.err.toStdString();
+    EXPECT_TRUE(prepared.err.contains("'Part\\x1B[2J'")) << prepared.err.toStdString();
+}
+
+}  // namespace

@@ -3,6 +3,10 @@
   workbooks.py xlsx OUT     writes OUT with openpyxl from the JSON description on standard input
   workbooks.py xls OUT      writes OUT with xlwt (Excel 97-2003) from the same description
   workbooks.py read FILE    prints what openpyxl reads from FILE, as JSON
+  workbooks.py xlsx-cells OUT, xls-cells OUT
+                            as xlsx and xls, with more kinds of cell: {"number": 1234.5,
+                            "format": "#,##0.00"}; and in xls-cells a string that starts with
+                            "=" is a formula, as openpyxl takes it (xlwt stores no result)
 
 The description: {"sheets": [{"name": "Sheet1", "rows": [[cell, ...], ...]}]}. A cell is null
 (left empty), a string, a number, or an object: {"date": "2024-03-15"} or
@@ -27,7 +31,13 @@ def cell_value(cell):
     return cell, None
 
 
-def write_xlsx(path, description):
+def rich_cell_value(cell):
+    if isinstance(cell, dict) and "number" in cell:
+        return cell["number"], cell.get("format")
+    return cell_value(cell)
+
+
+def write_xlsx(path, description, value_of=cell_value):
     import openpyxl
     book = openpyxl.Workbook()
     book.remove(book.active)
@@ -35,7 +45,7 @@ def write_xlsx(path, description):
         page = book.create_sheet(sheet["name"])
         for r, row in enumerate(sheet["rows"], start=1):
             for c, cell in enumerate(row, start=1):
-                value, number_format = cell_value(cell)
+                value, number_format = value_of(cell)
                 if value is None:
                     continue
                 target = page.cell(row=r, column=c, value=value)
@@ -44,7 +54,7 @@ def write_xlsx(path, description):
     book.save(path)
 
 
-def write_xls(path, description):
+def write_xls(path, description, value_of=cell_value):
     import xlwt
     book = xlwt.Workbook(encoding="utf-8")
     styles = {}
@@ -52,7 +62,7 @@ def write_xls(path, description):
         page = book.add_sheet(sheet["name"])
         for r, row in enumerate(sheet["rows"]):
             for c, cell in enumerate(row):
-                value, number_format = cell_value(cell)
+                value, number_format = value_of(cell)
                 if value is None:
                     continue
                 if number_format:
@@ -62,6 +72,13 @@ def write_xls(path, description):
                 else:
                     page.write(r, c, value)
     book.save(path)
+
+
+def xls_formula_value(cell):
+    import xlwt
+    if isinstance(cell, str) and cell.startswith("="):
+        return xlwt.Formula(cell[1:]), None
+    return rich_cell_value(cell)
 
 
 def read_xlsx(path):
@@ -92,7 +109,13 @@ def main():
         read_xlsx(path)
         return
     description = json.loads(sys.stdin.buffer.read().decode("utf-8"))
-    {"xlsx": write_xlsx, "xls": write_xls}[command](path, description)
+    writers = {
+        "xlsx": write_xlsx,
+        "xls": write_xls,
+        "xlsx-cells": lambda out, book: write_xlsx(out, book, rich_cell_value),
+        "xls-cells": lambda out, book: write_xls(out, book, xls_formula_value),
+    }
+    writers[command](path, description)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <QtEndian>
+#include <algorithm>
 #include <limits>
 
 #include "base/Error.h"
@@ -68,14 +69,60 @@ void ZipWriter::Add(const QString& name, const QByteArray& data, Method method) 
         throw VelthornError(QStringLiteral("%1 is too large for this ZIP writer").arg(name));
     }
     const QByteArray stored = method == Method::Deflated ? Deflate(data) : data;
+    const auto crc = static_cast<quint32>(crc32(crc32(0, nullptr, 0),
+                                                reinterpret_cast<const Bytef*>(data.constData()),
+                                                static_cast<uInt>(data.size())));
+    AddEntry(name, method == Method::Deflated ? 8 : 0, crc, stored,
+             static_cast<quint32>(data.size()));
+}
+
+void ZipWriter::AddRepeated(const QString& name, const QByteArray& head, const QByteArray& piece,
+                            qint64 times, const QByteArray& tail) {
+    const qint64 size = head.size() + piece.size() * times + tail.size();
+    if (size >= std::numeric_limits<quint32>::max())
+        throw VelthornError(QStringLiteral("%1 is too large for this ZIP writer").arg(name));
+    z_stream stream{};
+    // The fastest level: a bomb only needs to pack well, not best.
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw VelthornError(QStringLiteral("zlib could not start"));
+    QByteArray stored;
+    uLong crc = crc32(0, nullptr, 0);
+    char buffer[1 << 16];
+    const auto feed = [&](const QByteArray& bytes, int flush) {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData()),
+                    static_cast<uInt>(bytes.size()));
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+        stream.avail_in = static_cast<uInt>(bytes.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            stored.append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && stream.avail_in > 0));
+    };
+    feed(head, Z_NO_FLUSH);
+    // The piece is fed in blocks of a few megabytes.
+    const qint64 perBlock = std::max<qint64>(1, (4 << 20) / std::max<qsizetype>(piece.size(), 1));
+    const QByteArray block = piece.repeated(static_cast<qsizetype>(std::min(perBlock, times)));
+    qint64 left = times;
+    while (left >= perBlock && perBlock <= times) {
+        feed(block, Z_NO_FLUSH);
+        left -= perBlock;
+    }
+    feed(piece.repeated(static_cast<qsizetype>(left)), Z_NO_FLUSH);
+    feed(tail, Z_FINISH);
+    deflateEnd(&stream);
+    AddEntry(name, 8, static_cast<quint32>(crc), stored, static_cast<quint32>(size));
+}
+
+void ZipWriter::AddEntry(const QString& name, quint16 method, quint32 crc, const QByteArray& stored,
+                         quint32 size) {
     Written entry;
     entry.name = name.toUtf8();
-    entry.method = method == Method::Deflated ? 8 : 0;
-    entry.crc = static_cast<quint32>(crc32(crc32(0, nullptr, 0),
-                                           reinterpret_cast<const Bytef*>(data.constData()),
-                                           static_cast<uInt>(data.size())));
+    entry.method = method;
+    entry.crc = crc;
     entry.compressedSize = static_cast<quint32>(stored.size());
-    entry.size = static_cast<quint32>(data.size());
+    entry.size = size;
     entry.offset = static_cast<quint32>(offset_);
     QByteArray header;
     Put32(header, 0x04034b50);

@@ -18,10 +18,17 @@ class ZipWriter {
     enum class Method { Stored, Deflated };
     // Raises when the device refuses the bytes.
     void Add(const QString& name, const QByteArray& data, Method method = Method::Deflated);
+    // An entry of `head`, then `piece` `times` over, then `tail`, deflated as it is made (a
+    // gigabyte of XML packs into a megabyte or so, and is never held whole). The sizes stay
+    // below 4 GiB.
+    void AddRepeated(const QString& name, const QByteArray& head, const QByteArray& piece,
+                     qint64 times, const QByteArray& tail);
     // The central directory; nothing may be added after it.
     void Finish();
 
   private:
+    void AddEntry(const QString& name, quint16 method, quint32 crc, const QByteArray& stored,
+                  quint32 size);
     struct Written {
         QByteArray name;
         quint16 method;
