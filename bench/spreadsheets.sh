@@ -42,8 +42,8 @@ for file in "$out"/*.xlsx "$out"/record-*MB.csv "$out"/open-quote-29MB.csv \
         --out "$out/LIST.db" >/dev/null 2>"$out/err.txt"
     status=$?
     set -e
-    read -r seconds peak <"$out/time.txt"
-    said=$(grep -v '^Command exited' "$out/err.txt" | head -n 1 | cut -c1-110 || true)
+    read -r seconds peak < <(tail -n 1 "$out/time.txt")
+    said=$(head -n 1 "$out/err.txt" | cut -c1-120 || true)
     printf '%-26s %6s s %5s MB  exit %s  %s\n' "$(basename "$file")" "$seconds" \
         "$((peak / 1024))" "$status" "${said#velthorn: }"
 done

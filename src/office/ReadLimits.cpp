@@ -3,8 +3,8 @@
 namespace velthorn::office::limits {
 
 QString SizeText(qint64 bytes) {
-    if (bytes % kMiB == 0) return CountText(bytes / kMiB) + QStringLiteral(" MiB");
-    return CountText(bytes) + QStringLiteral(" bytes");
+    if (bytes < kMiB) return CountText(bytes) + QStringLiteral(" bytes");
+    return CountText((bytes + kMiB / 2) / kMiB) + QStringLiteral(" MiB");
 }
 
 QString CountText(qint64 count) {

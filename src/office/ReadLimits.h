@@ -47,7 +47,7 @@ inline constexpr qint64 kStringElements = 4096;
 inline constexpr qint64 kCellFormats = 1024 * 1024;
 inline constexpr qsizetype kNumberFormatCharacters = 255;
 
-// "1 MiB", "2048 MiB": a size as messages give it.
+// "1 MiB", "2,048 MiB", "512 bytes": a size as messages give it (MiB rounded).
 QString SizeText(qint64 bytes);
 // "32,767": a count as messages give it.
 QString CountText(qint64 count);
