@@ -327,7 +327,7 @@ TEST_F(AddNewPartTest, AFailingRowLeavesNoTraceAndStaysStaged) {
          "SELECT RAISE(ABORT, 'no room for part 3'); END");
     EXPECT_THROW(fixture->form.AddNewPart(1), VelthornError);
     EXPECT_FALSE(fixture->form.cnData->InTransaction());  // the row undid itself
-    fixture->form.cnData->Settle();
+    fixture->form.cnData->CommitBatch();
     EXPECT_EQ(PartRows(), QStringList({"51||1"}));
     EXPECT_EQ(Rows(workspace.product(), "SELECT AltID FROM Alt5 WHERE AltID > 0"),
               QStringList({"51"}));
@@ -348,7 +348,7 @@ TEST_F(AddNewPartTest, NoIdentifierMeansNoRowAndAClearError) {
         EXPECT_TRUE(error.message().contains("no next value")) << error.message().toStdString();
     }
     EXPECT_FALSE(fixture->form.cnData->InTransaction());  // the row undid itself
-    fixture->form.cnData->Settle();
+    fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Value(workspace.product(), "SELECT count(*) FROM Pta5").toInt(), 0);
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartNO FROM PriceList WHERE BrandID = 5"),
               QStringList({"1"}));

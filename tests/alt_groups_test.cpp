@@ -26,7 +26,7 @@ class AltGroupsTest : public ::testing::Test {
         fixture->form.cnData->BeginTrans();
         EXPECT_EQ(fixture->form.CopyAltAndFactory(own, replacement, alternate), 0);
         fixture->form.cnData->CommitTrans();
-        fixture->form.cnData->Settle();
+        fixture->form.cnData->CommitBatch();
     }
     QStringList Groups() {
         return Rows(workspace.product(), "SELECT PartID, AltID FROM AltG5 ORDER BY PartID, AltID");
@@ -88,7 +88,7 @@ TEST_F(AltGroupsTest, RebuildWritesEveryGroupOnceAndEmptiesTheWorkList) {
     fixture->view.SetValue(Control::chkLikelAt, 1);
     StatementRecorder recorder(true);
     fixture->form.RebuildAltGroups();
-    fixture->form.cnData->Settle();
+    fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Groups(), QStringList({"10|20", "20|10", "30|40", "40|30", "50|0"}));
     EXPECT_EQ(Factories(), QStringList({"30|8", "40|8"}));
     EXPECT_EQ(Value(workspace.product(), "SELECT count(*) FROM AltGX").toInt(), 0);

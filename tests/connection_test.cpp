@@ -181,8 +181,9 @@ TEST(OpenTarget, FilesAreReachedByWhatTheyAre) {
     const auto target = [](const QString& path) {
         return sql::ResolveTarget(sql::AccessConnectionString(path, false, "x"));
     };
-    EXPECT_EQ(target(workspace.product()).backend, sql::Backend::Sqlite);
-    EXPECT_EQ(target(mdb).backend, sql::Backend::Odbc);
+    EXPECT_EQ(target(workspace.product()).driver, sql::Driver::Sqlite);
+    EXPECT_EQ(target(mdb).driver, sql::Driver::Odbc);
+    EXPECT_FALSE(target(mdb).sqlServerKind);
     EXPECT_TRUE(sql::IsAccessFile(mdb));
     try {
         target(text);
@@ -194,9 +195,9 @@ TEST(OpenTarget, FilesAreReachedByWhatTheyAre) {
     EXPECT_THROW(target(workspace.Path("missing.mdb")), VelthornError);
     const sql::OpenTarget oleDb =
         sql::ResolveTarget(sql::SqlOleDbConnectionString("srv", "db", "sa", "pw"));
-    EXPECT_EQ(oleDb.backend, sql::Backend::Odbc);
+    EXPECT_EQ(oleDb.driver, sql::Driver::Odbc);
     EXPECT_EQ(oleDb.target, "driver={SQL Server};server=srv;uid=sa;pwd=pw;database=db;");
-    EXPECT_EQ(oleDb.dialect, schema::Dialect::SqlServer);
+    EXPECT_TRUE(oleDb.sqlServerKind);
 }
 
 TEST(OpenTarget, AccessFileWithoutAnAccessDriverSaysSo) {

@@ -189,36 +189,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, BothEnginesOnBadInput, ::testing::ValuesIn(kBadC
                          });
 
 // The engine follows the database system the driver names; what takes no bulk statements (an
-// Access file through its driver, a system the driver does not name) is merged row by row.
-TEST(BulkEngine, TakenWhereTheDatabaseSystemTakesItsStatements) {
-    using schema::bulk::Backend;
+// Access file through its driver, a system the driver does not name) is merged row by row. The
+// yes/no notation follows the connection string's kind, whatever the system.
+TEST(Dialect, TheSystemTheDriverNamesAndTheConnectionStringsKind) {
+    using schema::System;
     struct Case {
         const char* dbms;
-        std::optional<Backend> backend;
+        bool sqlServerKind;
+        System system;
+        bool setStatements;
+        const char* yes;
     };
-    for (const Case& c : {Case{"SQLite", Backend::Sqlite}, Case{"PostgreSQL", Backend::PostgreSql},
-                          Case{"Microsoft SQL Server", Backend::SqlServer},
-                          Case{"ACCESS", std::nullopt}, Case{"", std::nullopt}}) {
+    for (const Case& c : {Case{"SQLite", true, System::SqliteOdbc, true, "1"},
+                          Case{"PostgreSQL", true, System::PostgreSql, true, "1"},
+                          Case{"Microsoft SQL Server", true, System::SqlServer, true, "1"},
+                          Case{"ACCESS", false, System::AccessFile, false, "True"},
+                          Case{"", false, System::Other, false, "True"}}) {
         SCOPED_TRACE(c.dbms);
-        const auto dialect = merge::BulkDialectFor(c.dbms);
-        ASSERT_EQ(dialect.has_value(), c.backend.has_value());
-        if (dialect) EXPECT_EQ(dialect->backend, *c.backend);
+        const schema::Dialect dialect = schema::Dialect::ForOdbc(c.dbms, c.sqlServerKind);
+        EXPECT_EQ(dialect.system(), c.system);
+        EXPECT_EQ(dialect.takesSetStatements(), c.setStatements);
+        EXPECT_EQ(schema::YesNo(true, dialect), QString::fromLatin1(c.yes));
     }
+    EXPECT_TRUE(schema::Dialect().takesSetStatements()) << "an embedded file";
+    EXPECT_FALSE(schema::Dialect().serverTypes());
 }
 
 // Work tables are the connection's own on every backend, each in its own way.
 TEST(BulkEngine, WorkTablesAreTemporaryOnEveryBackend) {
-    using schema::bulk::Backend;
-    using schema::bulk::Dialect;
+    using schema::Dialect;
+    using schema::System;
     const auto& columns = schema::bulk::CheckColumns();
-    EXPECT_EQ(schema::bulk::CreateWork(Dialect{Backend::Sqlite}, "vt_check", columns),
+    EXPECT_EQ(schema::bulk::CreateWork(Dialect(), "vt_check", columns),
               "CREATE TEMP TABLE vt_check (ord INTEGER PRIMARY KEY, kind TEXT, num TEXT)");
-    EXPECT_EQ(schema::bulk::CreateWork(Dialect{Backend::PostgreSql}, "vt_check", columns),
+    EXPECT_EQ(schema::bulk::CreateWork(Dialect{System::SqliteOdbc, true}, "vt_check", columns),
+              "CREATE TEMP TABLE vt_check (ord INTEGER PRIMARY KEY, kind TEXT, num TEXT)");
+    EXPECT_EQ(schema::bulk::CreateWork(Dialect{System::PostgreSql, true}, "vt_check", columns),
               "CREATE TEMPORARY TABLE vt_check (ord integer PRIMARY KEY, kind text, num text)");
-    EXPECT_EQ(schema::bulk::CreateWork(Dialect{Backend::SqlServer}, "vt_check", columns),
+    EXPECT_EQ(schema::bulk::CreateWork(Dialect{System::SqlServer, true}, "vt_check", columns),
               "CREATE TABLE #vt_check (ord int PRIMARY KEY, kind nvarchar(max), num "
               "nvarchar(max))");
-    EXPECT_EQ(schema::bulk::IndexWork(Dialect{Backend::SqlServer}, "vt_match", "ord"),
+    EXPECT_EQ(schema::bulk::IndexWork(Dialect{System::SqlServer, true}, "vt_match", "ord"),
               "CREATE INDEX vt_match_ord ON #vt_match (ord)");
 }
 

@@ -19,7 +19,7 @@ class NextIDTest : public ::testing::Test {
         fixture->form.cnData->BeginTrans();
         const int32_t id = fixture->form.NextID(series);
         fixture->form.cnData->CommitTrans();
-        fixture->form.cnData->Settle();
+        fixture->form.cnData->CommitBatch();
         return id;
     }
     QStringList Pool() {
@@ -85,7 +85,7 @@ TEST_F(NextIDTest, RollingTheCallersTransactionBackGivesTheIdentifierBack) {
     EXPECT_EQ(fixture->form.NextID("Pta5"), 9);
     EXPECT_EQ(fixture->form.NextID("Pta5"), 42);
     fixture->form.cnData->RollbackTrans();
-    fixture->form.cnData->Settle();
+    fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Pool(), QStringList({"Pta5|9"}));
     EXPECT_EQ(Counters(), QStringList({"Pta5|41"}));
     EXPECT_EQ(Next("Pta5"), 9);

@@ -24,7 +24,7 @@ class PriceCheckTest : public ::testing::Test {
         fixture->Open();
     }
     QStringList SecondPass() {
-        fixture->form.cnPriceList->Settle();
+        fixture->form.cnPriceList->CommitBatch();
         return Rows(workspace.priceList(), "SELECT Kind, PartNO, Price, Sale FROM PriceListAll");
     }
     QStringList ReportLine(int row) {
@@ -127,7 +127,7 @@ TEST_F(PriceCheckTest, ProgressAndTheEmptyIndex) {
                            QStringLiteral("กำลังตรวจสอบข้อมูล  DAIHATSU  100 %")}));
     EXPECT_EQ(SecondPass(), QStringList({"|2|100|90"}));
 
-    fixture->form.cnPriceList->Settle();
+    fixture->form.cnPriceList->CommitBatch();
     Exec(workspace.priceList(), "DELETE FROM PriceList_Count");
     fixture->view.progress.clear();
     fixture->form.CheckPrices();

@@ -171,7 +171,7 @@ TEST(Transactions, ARolledBackRowLeavesEarlierRowsCommitted) {
     connection.RollbackTrans();
     EXPECT_FALSE(connection.InTransaction());
     EXPECT_THROW(connection.RollbackTrans(), VelthornError);
-    connection.Settle();
+    connection.CommitBatch();
     // Another reader sees what was committed, while the connection is still open.
     EXPECT_EQ(Rows(workspace.product(), "SELECT FacID FROM Fac ORDER BY FacID"),
               QStringList({"1", "2"}));

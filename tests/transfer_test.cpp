@@ -189,7 +189,7 @@ TEST_F(TransferTest, AFailingListRowLeavesNothingOfItselfAndKeepsEarlierRows) {
     }
     // The failing row was undone on the error's way out; settling commits the rest.
     EXPECT_FALSE(fixture->form.cnData->InTransaction());  // the row undid itself
-    fixture->form.cnData->Settle();
+    fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartID, Price, EName FROM Pta5 ORDER BY PartID"),
               QStringList({"11|10|NAME 100", "12|100|OLD NAME 200", "13|100|OLD NAME 300",
                            "14|100|OLD NAME 400"}));

@@ -163,7 +163,7 @@ class UpdatePartEffects : public ::testing::Test {
                const char* price = "125", const char* sale = "99.5") {
         fixture->form.UpdatePart(kind, partNO, "", "", "", "", eName, tName, model, import,
                                  Currency::Parse(price), Currency::Parse(sale));
-        fixture->form.cnData->Settle();
+        fixture->form.cnData->CommitBatch();
     }
     QStringList Part11() {
         return Rows(
@@ -220,7 +220,7 @@ TEST_F(UpdatePartEffects, QuotesInTextsAreStoredAsTheyAre) {
         QStringList({QStringLiteral("O'RING 'X'|โอ'ริง|MIRA'S|Y'")}));
     fixture->form.UpdatePart("", "NEW'1", "", "", "", "", "E'", "", "", "", Currency::Parse("1"),
                              Currency::Parse("1"));
-    fixture->form.cnData->Settle();
+    fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartNO, EName FROM PriceList WHERE BrandID = 5"),
               QStringList({"NEW'1|E'"}));
 }

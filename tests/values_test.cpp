@@ -169,10 +169,10 @@ TEST(SqlValues, NumbersAndYesNoPerDialect) {
     EXPECT_EQ(schema::Num(2147483647), U("2147483647"));
     EXPECT_EQ(schema::Num(1234567), U("1234567"));
 
-    EXPECT_EQ(schema::YesNo(true, Dialect::File), U("True"));
-    EXPECT_EQ(schema::YesNo(false, Dialect::File), U("False"));
-    EXPECT_EQ(schema::YesNo(true, Dialect::SqlServer), U("1"));
-    EXPECT_EQ(schema::YesNo(false, Dialect::SqlServer), U("0"));
+    EXPECT_EQ(schema::YesNo(true, Dialect::SqliteFile()), U("True"));
+    EXPECT_EQ(schema::YesNo(false, Dialect::SqliteFile()), U("False"));
+    EXPECT_EQ(schema::YesNo(true, Dialect::Server()), U("1"));
+    EXPECT_EQ(schema::YesNo(false, Dialect::Server()), U("0"));
 }
 
 TEST(Currency, DriverTextOfAFloatIsTakenAsTheNumberItIs) {

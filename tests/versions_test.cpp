@@ -297,9 +297,9 @@ TEST(PartRows, YesNoFollowsTheDialectAndNothingElseChanges) {
     bool sawYesNo = false;
     for (const LayoutCase& c : ExpectedLayouts()) {
         SCOPED_TRACE(c.name);
-        const std::vector<QString> file = Render(c.layout, SampleRow(SlotRole::Own), Dialect::File);
+        const std::vector<QString> file = Render(c.layout, SampleRow(SlotRole::Own), Dialect::SqliteFile());
         const std::vector<QString> server =
-            Render(c.layout, SampleRow(SlotRole::Own), Dialect::SqlServer);
+            Render(c.layout, SampleRow(SlotRole::Own), Dialect::Server());
         ASSERT_EQ(file.size(), server.size());
         for (size_t i = 0; i < file.size(); ++i) {
             SCOPED_TRACE(i + 1);

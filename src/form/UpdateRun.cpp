@@ -110,7 +110,7 @@ bool frmCorvatel::LockProductFile(QString* holder) {
 // server's database is the server's to back up.
 void frmCorvatel::BackUpProductFile() {
     if (preview_ || view_.Value(Control::optAccess) != 1 ||
-        cnData->backend() != sql::Backend::Sqlite) {
+        cnData->dialect().system() != schema::System::SqliteFile) {
         return;
     }
     summary_.backupFile = sql::WriteBackup(TrimBlanks(view_.Text(Control::txtDataSarnovik)),
@@ -136,10 +136,10 @@ void frmCorvatel::FailurePath(const QString& detail) {
         }
     });
     ignoringErrors([this] {
-        if (!cnData.IsNothing()) cnData->Settle();
+        if (!cnData.IsNothing()) cnData->CommitBatch();
     });
     ignoringErrors([this] {
-        if (!cnPriceList.IsNothing()) cnPriceList->Settle();
+        if (!cnPriceList.IsNothing()) cnPriceList->CommitBatch();
     });
     ignoringErrors([this] { rsList->Close(); });
     ignoringErrors([this] { rsData->Close(); });

@@ -32,7 +32,7 @@ void frmCorvatel::Form_Unload() {
         try {
             if (connection->IsNothing() || (*connection)->State() != sql::adStateOpen) continue;
             if ((*connection)->InTransaction()) (*connection)->RollbackTrans();
-            (*connection)->Settle();
+            (*connection)->CommitBatch();
         } catch (...) {
             // Ending the program is not held up by a database that no longer answers.
         }

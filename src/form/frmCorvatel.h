@@ -288,7 +288,7 @@ class frmCorvatel {
     bool preview_ = false;
     SupplierFiles* supplierFiles_ = nullptr;
     bool rowByRow_ = false;
-    std::optional<schema::bulk::Dialect> bulk_;
+    std::optional<schema::Dialect> bulk_;
     // Calls (by their row's first call) whose Thai name is too long for its search key.
     std::vector<std::pair<int64_t, QString>> thaiKeyFailures_;
     RunEnd lastRunEnd_ = RunEnd::None;

@@ -58,7 +58,7 @@ PriceListWriter::PriceListWriter(QString path, int64_t chunkRows, office::StopCh
     Exec(QStringLiteral("PRAGMA synchronous=OFF"));
     Exec(QStringLiteral("BEGIN"));
     for (const QString& statement :
-         schema::CreateStatements(schema::ListTable(kStaging), schema::DdlFlavor::Sqlite)) {
+         schema::CreateStatements(schema::ListTable(kStaging))) {
         Exec(statement);
     }
     const QByteArray insert =
@@ -148,7 +148,7 @@ std::vector<ChunkRange> PriceListWriter::Finish() {
     schema::TableDef sorted = schema::ListTable(kSorted);
     sorted.columns.insert(sorted.columns.begin(),
                           {QStringLiteral("Seq"), schema::ColumnType::Number, true});
-    for (const QString& statement : schema::CreateStatements(sorted, schema::DdlFlavor::Sqlite))
+    for (const QString& statement : schema::CreateStatements(sorted))
         Exec(statement);
     // Seq counts from 1 in PartNO order; the staging rowid keeps ties in the supplier's order.
     Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY PartNO, rowid")
@@ -159,7 +159,7 @@ std::vector<ChunkRange> PriceListWriter::Finish() {
     for (const ChunkRange& chunk : chunks)
         numbers.push_back(chunk.number);
     for (const schema::TableDef& table : schema::PriceListTables(numbers)) {
-        for (const QString& statement : schema::CreateStatements(table, schema::DdlFlavor::Sqlite))
+        for (const QString& statement : schema::CreateStatements(table))
             Exec(statement);
     }
     for (const ChunkRange& chunk : chunks) {

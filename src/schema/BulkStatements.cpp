@@ -9,9 +9,14 @@ namespace velthorn::schema::bulk {
 
 namespace {
 
+// SQLite, embedded or through its ODBC driver.
+bool Sqlite(const Dialect& dialect) {
+    return dialect.system() == System::SqliteFile || dialect.system() == System::SqliteOdbc;
+}
+
 QString TypeName(const Dialect& dialect, WorkType type) {
-    switch (dialect.backend) {
-        case Backend::Sqlite:
+    switch (Sqlite(dialect) ? System::SqliteFile : dialect.system()) {
+        case System::SqliteFile:
             switch (type) {
                 case WorkType::Int:
                     return QStringLiteral("INTEGER");
@@ -24,7 +29,7 @@ QString TypeName(const Dialect& dialect, WorkType type) {
                     return QStringLiteral("NUMERIC");
             }
             break;
-        case Backend::PostgreSql:
+        case System::PostgreSql:
             switch (type) {
                 case WorkType::Int:
                     return QStringLiteral("integer");
@@ -38,7 +43,7 @@ QString TypeName(const Dialect& dialect, WorkType type) {
                     return QStringLiteral("numeric(19,4)");
             }
             break;
-        case Backend::SqlServer:
+        default:
             switch (type) {
                 case WorkType::Int:
                     return QStringLiteral("int NULL");
@@ -81,16 +86,6 @@ QString FindsPart(const QString& part, const QString& number, const QString& kin
 }
 
 }  // namespace
-
-QString Dialect::Work(const char* name) const {
-    return (backend == Backend::SqlServer ? QStringLiteral("#") : QString()) + QLatin1String(name);
-}
-
-int Dialect::RowsPerInsert(int columns) const {
-    // SQLite binds every value of a statement (at most 32,766); SQL Server takes 1,000 rows.
-    const int rows = backend == Backend::Sqlite ? 30000 / qMax(1, columns) : 1000;
-    return qBound(1, rows, 500);
-}
 
 const std::vector<WorkColumn>& CallColumns() {
     static const std::vector<WorkColumn> columns = {
@@ -179,8 +174,8 @@ QString CreateWork(const Dialect& dialect, const char* table,
     QStringList definitions;
     for (const WorkColumn& column : columns)
         definitions << QLatin1String(column.name) + u' ' + TypeName(dialect, column.type);
-    const QString create = dialect.backend == Backend::Sqlite ? QStringLiteral("CREATE TEMP TABLE ")
-                           : dialect.backend == Backend::PostgreSql
+    const QString create = Sqlite(dialect) ? QStringLiteral("CREATE TEMP TABLE ")
+                           : dialect.system() == System::PostgreSql
                                ? QStringLiteral("CREATE TEMPORARY TABLE ")
                                : QStringLiteral("CREATE TABLE ");
     return create + dialect.Work(table) + " (" + definitions.join(QStringLiteral(", ")) + ")";
@@ -241,7 +236,7 @@ QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QS
                           const std::vector<WinnerAssignment>& assignments, int32_t brandId) {
     // SQL Server names the target again in its FROM, under an alias; SQLite and PostgreSQL join
     // the other tables to the target itself.
-    const bool aliased = dialect.backend == Backend::SqlServer;
+    const bool aliased = dialect.system() == System::SqlServer;
     const QString target = aliased ? QStringLiteral("t") : table;
     // Each group's winning call is joined under an alias of its own; a column whose group has no
     // winner for the row keeps its value.

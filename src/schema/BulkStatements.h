@@ -1,27 +1,17 @@
 #pragma once
 // The statements of the bulk engine, one builder per statement form. The bulk engine stages the
 // rows it works on in work tables of the connection's own (temporary tables) and merges them into
-// the product database with set-based statements. The few differences between the backends it
+// the product database with set-based statements. The few differences between the systems it
 // runs on (temporary tables, column types, how many rows one insert may carry) are the dialect's.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
 
+#include "schema/Dialect.h"
 #include "schema/Layouts.h"
 
 namespace velthorn::schema::bulk {
-
-enum class Backend { Sqlite, PostgreSql, SqlServer };
-
-struct Dialect {
-    Backend backend = Backend::Sqlite;
-
-    // A work table's name as statements write it (SQL Server's temporary tables start with #).
-    QString Work(const char* name) const;
-    // At most this many rows in one multi-row insert of a table of `columns` columns.
-    int RowsPerInsert(int columns) const;
-};
 
 // The column types of a work table's definition.
 // Key: an identifying number given by the engine; Seq: one the table counts up in insertion order.
@@ -87,7 +77,6 @@ QString SelectFirstParts(const Dialect& dialect, int32_t brandId, bool byFind);
 QString SelectGroupRowsOf(const Dialect& dialect, int32_t brandId);
 // The factory links of the identifiers that name a factory.
 QString SelectFactoryLinksOf(const Dialect& dialect, int32_t brandId);
-QString SelectPool(const QString& series);
 QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids);
 QString InsertPartRows(int32_t brandId, const std::vector<std::vector<QString>>& rows);
 // The staged rows that the staged parts before `seq` (in the order they are taken) took away: a

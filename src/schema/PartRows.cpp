@@ -3,7 +3,7 @@
 namespace velthorn::schema {
 
 std::vector<QString> RenderPartRow(const LayoutInfo& layout, const PartRowValues& row,
-                                   Dialect dialect) {
+                                   const Dialect& dialect) {
     const bool own = row.role == SlotRole::Own;
     std::vector<QString> values;
     values.reserve(layout.words.size());

@@ -27,6 +27,6 @@ struct PartRowValues {
 
 // The values of the row, in the layout's order, each written as statement text.
 std::vector<QString> RenderPartRow(const LayoutInfo& layout, const PartRowValues& row,
-                                   Dialect dialect);
+                                   const Dialect& dialect);
 
 }  // namespace velthorn::schema

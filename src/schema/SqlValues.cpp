@@ -23,8 +23,8 @@ QString Amount(Currency value) {
     return value.toString();
 }
 
-QString YesNo(bool value, Dialect dialect) {
-    if (dialect == Dialect::SqlServer) return value ? QStringLiteral("1") : QStringLiteral("0");
+QString YesNo(bool value, const Dialect& dialect) {
+    if (dialect.yesNoAsNumbers()) return value ? QStringLiteral("1") : QStringLiteral("0");
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 

@@ -4,11 +4,9 @@
 #include <cstdint>
 
 #include "schema/Currency.h"
+#include "schema/Dialect.h"
 
 namespace velthorn::schema {
-
-// File databases take True/False; SQL Server has no such literals and takes 1/0.
-enum class Dialect { File, SqlServer };
 
 // A text between single quotes, every quote inside doubled.
 QString Quote(const QString& text);
@@ -17,6 +15,6 @@ QString Num(int64_t value);
 // An amount as plain decimal text (125, 99.5).
 QString Amount(Currency value);
 // A yes/no value in the dialect's notation.
-QString YesNo(bool value, Dialect dialect);
+QString YesNo(bool value, const Dialect& dialect);
 
 }  // namespace velthorn::schema

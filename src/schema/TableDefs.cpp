@@ -227,9 +227,11 @@ std::vector<TableDef> PriceListTables(const std::vector<int16_t>& chunks) {
     return tables;
 }
 
-QStringList CreateStatements(const TableDef& table, DdlFlavor flavor) {
-    auto typeName = [flavor](ColumnType type) -> QString {
-        const bool server = flavor == DdlFlavor::Server;
+QStringList CreateStatements(const TableDef& table, const Dialect& dialect) {
+    auto typeName = [&dialect](ColumnType type) -> QString {
+        // SQLite and Access types for files; a server takes text, integer, numeric(19,4) and
+        // smallint.
+        const bool server = dialect.serverTypes();
         switch (type) {
             case ColumnType::Text:
                 return server ? "text" : "TEXT";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "schema/Dialect.h"
 #include "schema/Layouts.h"
 
 namespace velthorn::schema {
@@ -33,9 +34,6 @@ struct TableDef {
     int indexOf(const QString& column) const;  // 0-based, -1 when absent
 };
 
-// SQLite for files; the server flavour uses text, integer, numeric(19,4) and smallint.
-enum class DdlFlavor { Sqlite, Server };
-
 // The part table of a layout, named for the brand.
 TableDef PartTable(Layout layout, int32_t brandId);
 // Every table of a product database of this version for one brand (per-brand and shared).
@@ -47,6 +45,6 @@ std::vector<TableDef> PriceListTables(const std::vector<int16_t>& chunks);
 TableDef ListTable(const QString& name);
 
 // CREATE TABLE and CREATE INDEX statements.
-QStringList CreateStatements(const TableDef& table, DdlFlavor flavor);
+QStringList CreateStatements(const TableDef& table, const Dialect& dialect = Dialect());
 
 }  // namespace velthorn::schema

@@ -65,18 +65,19 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
     if (Hook()) Hook()(*this, connectionString_);
     if (PreviewActive() && AdoptHeldLink()) return;
     const OpenTarget target = ResolveTarget(connectionString_);
-    if (PreviewActive() && target.backend != Backend::Sqlite) {
+    if (PreviewActive() && target.driver != Driver::Sqlite) {
         throw VelthornError(QStringLiteral(
             "a preview is not possible on this database: its driver cannot undo a whole run "
             "while keeping each row's own transaction (no savepoints); nothing was changed"));
     }
-    backend_ = target.backend;
-    dialect_ = target.dialect;
+    driver_ = target.driver;
     qtName_ = QStringLiteral("velthorn-%1-%2").arg(name_).arg(++g_connectionCounter);
-    if (backend_ == Backend::Sqlite) {
+    if (driver_ == Driver::Sqlite) {
         OpenSqlite(target.target);
+        dialect_ = schema::Dialect();
     } else {
         OpenOdbc(target.target);
+        dialect_ = schema::Dialect::ForOdbc(dbmsName_, target.sqlServerKind);
     }
     open_ = true;
     levels_.Forget();
@@ -126,7 +127,7 @@ void Connection::Fail(const QString& what, const QString& detail, const QString&
 // --- transactions
 
 void Connection::BeginOutermost() {
-    if (backend_ == Backend::Sqlite) {
+    if (driver_ == Driver::Sqlite) {
         // Take the write lock at once: waiting for another writer happens here, within the
         // command time-out, and never half-way through a row.
         ExecControl(QStringLiteral("BEGIN IMMEDIATE"));
@@ -136,7 +137,7 @@ void Connection::BeginOutermost() {
 }
 
 void Connection::CommitOutermost() {
-    if (backend_ == Backend::Sqlite) {
+    if (driver_ == Driver::Sqlite) {
         ExecControl(QStringLiteral("COMMIT"));
     } else if (!db_.commit()) {
         Fail(QStringLiteral("cannot commit"), ErrorText(db_.lastError()), {});
@@ -144,7 +145,7 @@ void Connection::CommitOutermost() {
 }
 
 void Connection::RollbackOutermost() {
-    if (backend_ == Backend::Sqlite) {
+    if (driver_ == Driver::Sqlite) {
         ExecControl(QStringLiteral("ROLLBACK"));
     } else if (!db_.rollback()) {
         Fail(QStringLiteral("cannot roll back"), ErrorText(db_.lastError()), {});
@@ -200,7 +201,7 @@ bool Connection::InTransaction() const {
     return levels_.InRow();
 }
 
-void Connection::Settle() {
+void Connection::CommitBatch() {
     if (open_) levels_.CommitBatch();
 }
 

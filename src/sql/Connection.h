@@ -7,7 +7,7 @@
 // prepared once and bound, and the work between two opens is grouped into transactions that
 // commit a batch of rows at a time. A transaction the caller begins is then a savepoint inside the
 // batch, so it still commits or rolls back on its own; statements outside any transaction of the
-// caller join the batch. Settle() commits the batch at once (closing the connection does too).
+// caller join the batch. CommitBatch() commits the batch at once (closing the connection does too).
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -70,13 +70,15 @@ class Connection : private TransactionControl {
     bool InTransaction() const;
 
     // Commits the rows the layer still holds in its batch (none on backends without batching).
-    void Settle();
+    void CommitBatch();
 
-    Backend backend() const { return backend_; }
+    // Which of Qt's drivers the connection is open on.
+    Driver driver() const { return driver_; }
     // The database system behind the connection: "SQLite" for a file, else what the ODBC driver
     // names (read when the connection opens).
     const QString& dbmsName() const { return dbmsName_; }
-    schema::Dialect dialect() const { return dialect_; }
+    // What its statements may say: every statement builder and engine asks this.
+    const schema::Dialect& dialect() const { return dialect_; }
 
     // Preview: from BeginPreview on, every connection opened holds all its work in one outer
     // transaction that outlives closing and reopening (the link is kept for the next open on the
@@ -124,7 +126,7 @@ class Connection : private TransactionControl {
     void BeginOutermost() override;
     void CommitOutermost() override;
     void RollbackOutermost() override;
-    bool CanNest() const override { return backend_ == Backend::Sqlite; }
+    bool CanNest() const override { return driver_ == Driver::Sqlite; }
     void Savepoint(int number) override;
     void ReleaseSavepoint(int number) override;
     void RollbackToSavepoint(int number) override;
@@ -141,8 +143,8 @@ class Connection : private TransactionControl {
     int commandTimeout_ = 30;
     int cursorLocation_ = adUseServer;
     bool open_ = false;
-    Backend backend_ = Backend::Sqlite;
-    schema::Dialect dialect_ = schema::Dialect::File;
+    Driver driver_ = Driver::Sqlite;
+    schema::Dialect dialect_;
     QString qtName_;
     QString dbmsName_;
     QSqlDatabase db_;

@@ -152,12 +152,12 @@ OpenTarget ResolveTarget(const QString& connectionString) {
     if (ValueOf(connectionString, "Provider").trimmed().compare("sqloledb", Qt::CaseInsensitive) ==
         0) {
         // No OLE DB here: the same server, database, login and password through ODBC.
-        return {Backend::Odbc,
+        return {Driver::Odbc,
                 SqlServerConnectionString(ValueOf(connectionString, "Data Source"),
                                           ValueOf(connectionString, "User Id"),
                                           ValueOf(connectionString, "Password"),
                                           ValueOf(connectionString, "Initial Catalog")),
-                schema::Dialect::SqlServer};
+                true};
     }
     const QString driver = ValueOf(connectionString, "driver");
     if (driver.contains(QStringLiteral("Microsoft Access Driver"), Qt::CaseInsensitive)) {
@@ -166,15 +166,14 @@ OpenTarget ResolveTarget(const QString& connectionString) {
         if (!info.exists() || !info.isFile()) {
             throw VelthornError(QStringLiteral("database file not found: %1").arg(path));
         }
-        if (IsSqliteFile(path)) return {Backend::Sqlite, path, schema::Dialect::File};
-        if (IsAccessFile(path)) return {Backend::Odbc, connectionString, schema::Dialect::File};
+        if (IsSqliteFile(path)) return {Driver::Sqlite, path, false};
+        if (IsAccessFile(path)) return {Driver::Odbc, connectionString, false};
         throw VelthornError(
             QStringLiteral("%1 is not a database file (neither an Access nor a SQLite database)")
                 .arg(path));
     }
     const bool sqlServer = driver.trimmed().compare("SQL Server", Qt::CaseInsensitive) == 0;
-    return {Backend::Odbc, connectionString,
-            sqlServer ? schema::Dialect::SqlServer : schema::Dialect::File};
+    return {Driver::Odbc, connectionString, sqlServer};
 }
 
 }  // namespace velthorn::sql

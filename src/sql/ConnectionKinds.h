@@ -40,12 +40,13 @@ QString SqlOleDbConnectionString(const QString& server, const QString& database,
 // quoted values included.
 QString MaskPasswords(const QString& text);
 
-// How a connection string is opened here.
-enum class Backend { Sqlite, Odbc };
+// Which of Qt's drivers opens a connection string here (what the database is, and what its
+// statements may say, is the connection's dialect, known once it is open).
+enum class Driver { Sqlite, Odbc };
 struct OpenTarget {
-    Backend backend;
-    QString target;           // the SQLite file, or the ODBC connection string
-    schema::Dialect dialect;  // how yes/no values are written
+    Driver driver;
+    QString target;      // the SQLite file, or the ODBC connection string
+    bool sqlServerKind;  // a string of SQL Server's kind: yes/no values are written 1/0
 };
 // Raises with a clear message when the string cannot be reached on this machine (a file that is
 // missing or not a database, an Access file without an Access driver is reported on open).

@@ -13,7 +13,7 @@ namespace {
 struct HeldLink {
     QString qtName;
     QSqlDatabase db;
-    Backend backend;
+    Driver driver;
     schema::Dialect dialect;
 };
 struct PreviewState {
@@ -50,7 +50,7 @@ bool Connection::AdoptHeldLink() {
     if (it == preview.held.end()) return false;
     qtName_ = it->second.qtName;
     db_ = it->second.db;
-    backend_ = it->second.backend;
+    driver_ = it->second.driver;
     dialect_ = it->second.dialect;
     dbmsName_ = QStringLiteral("SQLite");  // a preview holds embedded files only
     preview.held.erase(it);
@@ -63,7 +63,7 @@ bool Connection::AdoptHeldLink() {
 void Connection::HoldLink() {
     prepared_.clear();
     native_.Clear();
-    Preview().held.insert({connectionString_, HeldLink{qtName_, db_, backend_, dialect_}});
+    Preview().held.insert({connectionString_, HeldLink{qtName_, db_, driver_, dialect_}});
     db_ = QSqlDatabase();
     levels_.Forget();
     open_ = false;

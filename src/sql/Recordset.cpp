@@ -128,7 +128,7 @@ int32_t Recordset::RecordCount() {
     // A small set is fetched and kept; a large one, on the embedded backend, is counted by a
     // statement of its own, so that it is never held in memory. (A server's driver may not run a
     // second statement while this one's rows are pending: there all is kept.)
-    const bool streamed = connection_->backend() == Backend::Sqlite;
+    const bool streamed = connection_->driver() == Driver::Sqlite;
     while ((!streamed || rows_.size() < kRowsKeptForCounting) && FetchOne()) {
     }
     int64_t count = consumed_ + static_cast<int64_t>(rows_.size());

@@ -28,8 +28,8 @@ QueryLease Connection::Run(const QString& sql, bool forRead) {
     levels_.CommitBatchIfDue();
     if (!forRead) EnsureBatch();
     QueryLease lease;
-    const bool native = backend_ == Backend::Sqlite && !forRead && NativeStatements::Available();
-    const SqlShape shape = backend_ == Backend::Sqlite && (sql.size() <= kMaxShapedLength || native)
+    const bool native = driver_ == Driver::Sqlite && !forRead && NativeStatements::Available();
+    const SqlShape shape = driver_ == Driver::Sqlite && (sql.size() <= kMaxShapedLength || native)
                                ? ShapeOf(sql)
                                : SqlShape{};
     if (native && (sql.size() > kMaxShapedLength || shape.values.size() > kMaxBoundValues)) {

@@ -50,7 +50,7 @@ ConsoleView::ConsoleView(FILE* out, FILE* err)
 }
 
 void ConsoleView::SetText(Control control, const QString& text) {
-    ModelView::SetText(control, text);
+    MemoryView::SetText(control, text);
     if (control == Control::txtPartNO) {
         ++stageRows_;
         return;

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "form/ModelView.h"
+#include "form/MemoryView.h"
 
 namespace velthorn {
 
-class ConsoleView : public ModelView {
+class ConsoleView : public MemoryView {
   public:
     ConsoleView(FILE* out = stdout, FILE* err = stderr);
 

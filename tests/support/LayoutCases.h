@@ -179,7 +179,7 @@ inline std::map<int, QString> NamedValues(const LayoutCase& c) {
 }
 
 inline std::vector<QString> Render(schema::Layout layout, const schema::PartRowValues& row,
-                                   schema::Dialect dialect = schema::Dialect::File) {
+                                   schema::Dialect dialect = schema::Dialect::SqliteFile()) {
     return schema::RenderPartRow(schema::GetLayout(layout), row, dialect);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "demo/DemoData.h"
-#include "form/ModelView.h"
+#include "form/MemoryView.h"
 #include "form/SupplierFiles.h"
 #include "form/frmCorvatel.h"
 
@@ -41,14 +41,14 @@ struct Message {
     QString detail;
 };
 
-class RecordingView : public ModelView {
+class RecordingView : public MemoryView {
   public:
     void MsgBox(const QString& text, int icon, const QString& detail) override {
         messages.push_back({text, icon, detail});
     }
     void DoEvents() override { ++doEvents; }
     void SetText(Control control, const QString& text) override {
-        ModelView::SetText(control, text);
+        MemoryView::SetText(control, text);
         if (control == Control::txtQTY) progress << text;
     }
     // Keeps what was shown, then answers as the test says (it may change the choice), or takes

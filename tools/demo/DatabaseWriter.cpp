@@ -58,8 +58,7 @@ void DatabaseWriter::Create(const schema::TableDef& table) {
             }
         }
     }
-    const schema::DdlFlavor flavor =
-        server_ ? schema::DdlFlavor::Server : schema::DdlFlavor::Sqlite;
+    const schema::Dialect flavor = server_ ? schema::Dialect::Server() : schema::Dialect();
     for (const QString& sql : schema::CreateStatements(table, flavor))
         Exec(sql);
 }

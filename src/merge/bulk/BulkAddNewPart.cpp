@@ -35,7 +35,7 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
     namespace product = schema::product;
     const schema::VersionInfo& version = Version();
     const schema::LayoutInfo& info = version.layoutInfo();
-    const bulk::Dialect& dialect = *bulk_;
+    const schema::Dialect& dialect = *bulk_;
     const int32_t b = lngBrandID;
 
     RenewDataConnection();

@@ -5,20 +5,6 @@
 
 namespace velthorn::merge {
 
-std::optional<schema::bulk::Dialect> BulkDialectFor(const QString& dbms) {
-    using schema::bulk::Backend;
-    if (dbms.contains(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
-        return schema::bulk::Dialect{Backend::Sqlite};
-    }
-    if (dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
-        return schema::bulk::Dialect{Backend::PostgreSql};
-    }
-    if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
-        return schema::bulk::Dialect{Backend::SqlServer};
-    }
-    return std::nullopt;
-}
-
 }  // namespace velthorn::merge
 
 namespace velthorn {
@@ -28,7 +14,8 @@ void frmCorvatel::ChooseEngine() {
     QString engine;
     if (rowByRow_) {
         engine = QStringLiteral("row by row (as asked)");
-    } else if ((bulk_ = merge::BulkDialectFor(cnData->dbmsName()))) {
+    } else if (cnData->dialect().takesSetStatements()) {
+        bulk_ = cnData->dialect();
         engine = QStringLiteral("bulk (%1)").arg(cnData->dbmsName());
     } else {
         engine = QStringLiteral("row by row (%1 takes no bulk statements)")

@@ -13,11 +13,6 @@
 
 namespace velthorn::merge {
 
-// The dialect of the bulk statements for the database system the connection reaches (its name as
-// the driver gives it), or none where it cannot take them (an Access file through its ODBC
-// driver, or a system the driver does not name).
-std::optional<schema::bulk::Dialect> BulkDialectFor(const QString& dbmsName);
-
 // Rows gathered for one insert, sent when `limit` are there and when flushed.
 class RowBatch {
   public:

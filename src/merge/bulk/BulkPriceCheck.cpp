@@ -30,7 +30,7 @@ void frmCorvatel::BulkCheckListRows(
     const bool byFind = version.searchByFindNumber();
     ForEachChunk([&](int16_t n) {
         if (renewPerChunk) RenewDataConnection();
-        const bulk::Dialect& dialect = *bulk_;
+        const schema::Dialect& dialect = *bulk_;
         ExecuteSql(*cnData, bulk::DropWork(dialect, "vt_check"));
         ExecuteSql(*cnData, bulk::CreateWork(dialect, "vt_check", bulk::CheckColumns()));
 
@@ -106,8 +106,8 @@ void frmCorvatel::BulkCheckPrices() {
     ExecuteSql(*cnPriceList, pl::ClearSecondPass());
     // Several rows to an insert where the price list is an embedded file; one each in an Access
     // file, whose driver takes no multi-row insert.
-    const bool severalRows = cnPriceList->dbmsName() == QLatin1String("SQLite");
-    merge::RowBatch secondPass(severalRows ? schema::bulk::Dialect{}.RowsPerInsert(14) : 1,
+    const schema::Dialect& listDialect = cnPriceList->dialect();
+    merge::RowBatch secondPass(listDialect.multiRowInserts() ? listDialect.RowsPerInsert(14) : 1,
                                [this](const std::vector<QStringList>& rows) {
                                    ExecuteSql(*cnPriceList, bulk::InsertSecondPassRows(rows));
                                });

@@ -36,7 +36,7 @@ int64_t OrdOf(int64_t rowIndex, int slot) {
 }  // namespace
 
 void frmCorvatel::BulkPrepareCallTables() {
-    const bulk::Dialect& dialect = *bulk_;
+    const schema::Dialect& dialect = *bulk_;
     for (const auto& [table, columns] : {std::pair{"vt_calls", &bulk::CallColumns()},
                                          {"vt_match", &bulk::MatchColumns()},
                                          {"vt_win", &bulk::WinnerColumns()}}) {
@@ -97,7 +97,7 @@ void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::
 }
 
 void frmCorvatel::BulkMergeCalls() {
-    const bulk::Dialect& dialect = *bulk_;
+    const schema::Dialect& dialect = *bulk_;
     const schema::VersionInfo& version = Version();
     const int32_t b = lngBrandID;
     sql::TransactionGuard batch(*cnData);

@@ -10,9 +10,9 @@
 
 namespace velthorn {
 
-class ModelView : public FormView {
+class MemoryView : public FormView {
   public:
-    ModelView();
+    MemoryView();
 
     QString Text(Control control) const override { return texts_.value(control); }
     void SetText(Control control, const QString& text) override { texts_[control] = text; }
