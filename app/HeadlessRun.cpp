@@ -14,6 +14,7 @@
 #include "sql/Connection.h"
 #include "sql/StatementTrace.h"
 #include "ui/ConsoleView.h"
+#include "ui/ReportOutput.h"
 
 namespace velthorn::app {
 
@@ -97,6 +98,7 @@ int RunHeadless(int argc, char** argv, Options options) {
     ApplySettings(view, options);
     form->cmdUpDate_Click();
     const RunEnd end = form->lastRunEnd();
+    const merge::ChangeReport report = form->report();
     // The connections go before the preview ends, so that all of it is undone together.
     form.reset();
     int status = kExitStopped;
@@ -108,11 +110,11 @@ int RunHeadless(int argc, char** argv, Options options) {
     }
     switch (end) {
         case RunEnd::Finished:
-            view.PrintReport();
+            PrintReport(stdout, report);
             Print(stdout, "\n" + view.lastDetail() + "\n");
             if (!options.report.isEmpty()) {
                 try {
-                    view.WriteReport(options.report);
+                    WriteReport(options.report, report);
                 } catch (const VelthornError& error) {
                     Print(stderr, "velthorn: " + error.message() + "\n");
                     return kExitFailed;

@@ -85,7 +85,7 @@ TEST_P(NewRowsByVersion, OwnReplacementAndAlternateRows) {
     FormFixture fixture(workspace);
     fixture.form.today = [] { return QDate(2026, 3, 10); };
     fixture.Open();
-    fixture.form.AddNewPart(7);
+    fixture.rowByRow().AddNewPart(7);
     fixture.form.cnData->Close();
 
     const QString product = workspace.product();
@@ -220,7 +220,7 @@ class AddNewPartTest : public ::testing::Test {
 TEST_F(AddNewPartTest, NothingStagedRunsOnlyTheQueriesAndThePlaceholderRepair) {
     Make("P.49 (Bar)", {});
     StatementRecorder recorder;
-    fixture->form.AddNewPart(3);
+    fixture->rowByRow().AddNewPart(3);
     EXPECT_EQ(recorder.On("cnData"),
               QStringList({"Select PartNO From PriceList Where BrandID = 5",
                            "Select Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, "
@@ -232,7 +232,7 @@ TEST_F(AddNewPartTest, NothingStagedRunsOnlyTheQueriesAndThePlaceholderRepair) {
 TEST_F(AddNewPartTest, OneOwnNumberInOneTransaction) {
     Make("V.31", {ListRow("", "77", "12.5", "12.5")});
     StatementRecorder recorder(true);
-    fixture->form.AddNewPart(0);
+    fixture->rowByRow().AddNewPart(0);
     QStringList sent = recorder.On("cnData");
     ASSERT_GE(sent.size(), 12);
     EXPECT_EQ(
@@ -267,7 +267,7 @@ TEST_F(AddNewPartTest, ReplacementEqualToAlternateIsInsertedOnce) {
     otherKind.aKind = "C";
     otherKind.altNO = "4";
     Make("V.31", {row, otherKind});
-    fixture->form.AddNewPart(1);
+    fixture->rowByRow().AddNewPart(1);
     fixture->form.cnData->Close();
     // Looked up by kind and number, a different alternate kind code makes a row of its own.
     EXPECT_EQ(PartRows(), QStringList({"51|A|1", "52|B|2", "53|A|3", "54|B|4", "55|C|4"}));
@@ -280,7 +280,7 @@ TEST_F(AddNewPartTest, ExistingOwnNumberStillGetsItsGroup) {
     demo::ListRecord row = ListRow("", "1");
     row.lAtNO = "2";
     Make("V.31", {row}, {Part(7, "", "1")});
-    fixture->form.AddNewPart(1);
+    fixture->rowByRow().AddNewPart(1);
     fixture->form.cnData->Close();
     EXPECT_EQ(PartRows(), QStringList({"7||1", "51||2"}));
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartID, AltID FROM AltG5 ORDER BY PartID"),
@@ -295,7 +295,7 @@ TEST_F(AddNewPartTest, SameNumberWithoutKindIsConsumedByOneDelete) {
     demo::ListRecord noThai = ListRow("", "6");
     noThai.tName = "";
     Make("V.31", {first, second, noThai});
-    fixture->form.AddNewPart(1);
+    fixture->rowByRow().AddNewPart(1);
     fixture->form.cnData->Close();
     EXPECT_EQ(PartRows(), QStringList({"51||5", "52||6"}));
     EXPECT_EQ(Rows(workspace.product(), "SELECT TName, IndTName FROM Pta5 WHERE PartID = 52"),
@@ -308,7 +308,7 @@ TEST_F(AddNewPartTest, StagedRowWithBlanksAroundItsNumberIsRemovedAsStored) {
     Make("V.31", {ListRow("", "8")});
     Exec(workspace.product(),
          "UPDATE PriceList SET PartNO = '  8  ', Kind = ' ' WHERE BrandID = 5");
-    fixture->form.AddNewPart(1);
+    fixture->rowByRow().AddNewPart(1);
     fixture->form.cnData->Close();
     EXPECT_EQ(PartRows(), QStringList({"51||8"}));
     EXPECT_EQ(
@@ -325,7 +325,7 @@ TEST_F(AddNewPartTest, AFailingRowLeavesNoTraceAndStaysStaged) {
     Exec(workspace.product(),
          "CREATE TRIGGER refuse BEFORE INSERT ON Pta5 WHEN NEW.PartNO = '3' BEGIN "
          "SELECT RAISE(ABORT, 'no room for part 3'); END");
-    EXPECT_THROW(fixture->form.AddNewPart(1), VelthornError);
+    EXPECT_THROW(fixture->rowByRow().AddNewPart(1), VelthornError);
     EXPECT_FALSE(fixture->form.cnData->InTransaction());  // the row undid itself
     fixture->form.cnData->CommitBatch();
     EXPECT_EQ(PartRows(), QStringList({"51||1"}));
@@ -341,7 +341,7 @@ TEST_F(AddNewPartTest, NoIdentifierMeansNoRowAndAClearError) {
     Make("V.31", {ListRow("", "1")});
     Exec(workspace.product(), "UPDATE LastID SET LastID = 2147483647");
     try {
-        fixture->form.AddNewPart(1);
+        fixture->rowByRow().AddNewPart(1);
         FAIL() << "a part was added without an identifier";
     } catch (const VelthornError& error) {
         EXPECT_TRUE(error.message().contains("series Pta5")) << error.message().toStdString();

@@ -24,7 +24,7 @@ class AltGroupsTest : public ::testing::Test {
     }
     void Copy(int32_t own, int32_t replacement, int32_t alternate) {
         fixture->form.cnData->BeginTrans();
-        EXPECT_EQ(fixture->form.CopyAltAndFactory(own, replacement, alternate), 0);
+        EXPECT_EQ(fixture->rowByRow().CopyAltAndFactory(own, replacement, alternate), 0);
         fixture->form.cnData->CommitTrans();
         fixture->form.cnData->CommitBatch();
     }
@@ -45,7 +45,7 @@ TEST_F(AltGroupsTest, TwoNewPartsBecomeAGroupWithoutFactories) {
     Exec(workspace.product(), "DELETE FROM AltG5");
     Copy(10, 20, 20);  // the repeat is dropped first
     EXPECT_EQ(Groups(), QStringList({"10|20", "20|10"}));
-    EXPECT_EQ(fixture->form.lngAltPartID, (std::vector<int32_t>{10, 20, 0, 0}));
+    EXPECT_EQ(fixture->rowByRow().lngAltPartID, (std::vector<int32_t>{10, 20, 0, 0}));
 }
 
 TEST_F(AltGroupsTest, ExistingMembersAndFactoriesAreShared) {
@@ -66,14 +66,14 @@ TEST_F(AltGroupsTest, AnAlternateThatNoLongerExistsIsDropped) {
 
 TEST_F(AltGroupsTest, NoBrandNoQuery) {
     StatementRecorder recorder;
-    EXPECT_EQ(fixture->form.OpenAltGroup(0, 10), 0);
-    EXPECT_EQ(fixture->form.OpenFactoryLinks(0, 10), 0);
+    EXPECT_EQ(fixture->rowByRow().OpenAltGroup(0, 10), 0);
+    EXPECT_EQ(fixture->rowByRow().OpenFactoryLinks(0, 10), 0);
     EXPECT_TRUE(recorder.statements.isEmpty());
 }
 
 TEST_F(AltGroupsTest, MissingTablesMeanNoGroupAndNoFactories) {
     Exec(workspace.product(), "DROP TABLE Fac");
-    EXPECT_EQ(fixture->form.OpenFactoryLinks(5, 10), 0);
+    EXPECT_EQ(fixture->rowByRow().OpenFactoryLinks(5, 10), 0);
     EXPECT_EQ(fixture->form.rsData->State(), sql::adStateClosed);
     Copy(10, 20, 0);
     EXPECT_EQ(Groups(), QStringList({"10|20", "20|10"}));
@@ -87,7 +87,7 @@ TEST_F(AltGroupsTest, RebuildWritesEveryGroupOnceAndEmptiesTheWorkList) {
     Exec(workspace.product(), "INSERT INTO AltGX VALUES (0), (-3), (NULL)");
     fixture->view.SetValue(Control::chkLikelAt, 1);
     StatementRecorder recorder(true);
-    fixture->form.RebuildAltGroups();
+    fixture->rowByRow().RebuildAltGroups();
     fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Groups(), QStringList({"10|20", "20|10", "30|40", "40|30", "50|0"}));
     EXPECT_EQ(Factories(), QStringList({"30|8", "40|8"}));

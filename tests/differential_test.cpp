@@ -9,7 +9,7 @@
 #include <QTextStream>
 #include <algorithm>
 
-#include "merge/bulk/BulkEngine.h"
+#include "merge/bulk/Batches.h"
 #include "schema/BulkStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"

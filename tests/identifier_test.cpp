@@ -17,7 +17,7 @@ class NextIDTest : public ::testing::Test {
     }
     int32_t Next(const QString& series) {
         fixture->form.cnData->BeginTrans();
-        const int32_t id = fixture->form.NextID(series);
+        const int32_t id = fixture->rowByRow().NextID(series);
         fixture->form.cnData->CommitTrans();
         fixture->form.cnData->CommitBatch();
         return id;
@@ -63,7 +63,7 @@ TEST_F(NextIDTest, ARepeatedPoolEntryIsHandedOutOnce) {
 TEST_F(NextIDTest, CounterAtItsBoundIsRefused) {
     Exec(workspace.product(), "INSERT INTO LastID VALUES ('Pta5', 2147483647)");
     EXPECT_EQ(Next("Pta5"), 0);
-    EXPECT_TRUE(fixture->form.nextIdFailure().contains("no next value"));
+    EXPECT_TRUE(fixture->rowByRow().nextIdFailure().contains("no next value"));
     EXPECT_EQ(Counters(), QStringList({"Pta5|2147483647"}));
     Exec(workspace.product(), "UPDATE LastID SET LastID = 2147483646");
     EXPECT_EQ(Next("Pta5"), 2147483647);
@@ -73,7 +73,7 @@ TEST_F(NextIDTest, CounterAtItsBoundIsRefused) {
 TEST_F(NextIDTest, MissingTableGivesZeroWithoutAnError) {
     Exec(workspace.product(), "DROP TABLE OldID");
     fixture->form.cnData->BeginTrans();
-    EXPECT_EQ(fixture->form.NextID("Pta5"), 0);
+    EXPECT_EQ(fixture->rowByRow().NextID("Pta5"), 0);
     EXPECT_EQ(fixture->form.rsData->State(), sql::adStateClosed);
     fixture->form.cnData->RollbackTrans();
 }
@@ -82,8 +82,8 @@ TEST_F(NextIDTest, RollingTheCallersTransactionBackGivesTheIdentifierBack) {
     Exec(workspace.product(), "INSERT INTO LastID VALUES ('Pta5', 41)");
     Exec(workspace.product(), "INSERT INTO OldID VALUES ('Pta5', 9)");
     fixture->form.cnData->BeginTrans();
-    EXPECT_EQ(fixture->form.NextID("Pta5"), 9);
-    EXPECT_EQ(fixture->form.NextID("Pta5"), 42);
+    EXPECT_EQ(fixture->rowByRow().NextID("Pta5"), 9);
+    EXPECT_EQ(fixture->rowByRow().NextID("Pta5"), 42);
     fixture->form.cnData->RollbackTrans();
     fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Pool(), QStringList({"Pta5|9"}));

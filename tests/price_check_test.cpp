@@ -76,11 +76,11 @@ TEST_F(PriceCheckTest, DifferenceRuleDecidesSecondPassAndReport) {
     Make("V.31", parts, list);
     // A stored amount read back as a real number compares exactly too.
     Exec(workspace.product(), "UPDATE Pta5 SET Price = 100.0 WHERE PartID = 2");
-    fixture->form.CheckPrices();
+    fixture->rowByRow().CheckPrices();
     EXPECT_EQ(SecondPass(), QStringList({"A|P2|120|90", "A|P3|100|80", "A|P4|110|80",
                                          "A|P5|55.5|50", "A|P6|100|0"}));
-    EXPECT_EQ(fixture->form.HasPriceListAll(), 1);
-    fixture->form.ComparePrices();
+    EXPECT_EQ(fixture->rowByRow().HasPriceListAll(), 1);
+    fixture->rowByRow().ComparePrices();
     int row = 1;
     for (const Case& c : cases) {
         if (c.line.isEmpty()) continue;
@@ -110,7 +110,7 @@ TEST_F(PriceCheckTest, LookupFollowsTheVersion) {
         workspace = Workspace();
         Make(c.version, {Part(1, "A", "12-34", "100", "90")}, {ListRow("A", "12-34", "100", "90")});
         StatementRecorder recorder;
-        fixture->form.CheckPrices();
+        fixture->rowByRow().CheckPrices();
         EXPECT_EQ(recorder.On("cnData"), QStringList({c.expected}));
         EXPECT_TRUE(SecondPass().isEmpty());
         fixture.reset();
@@ -119,7 +119,7 @@ TEST_F(PriceCheckTest, LookupFollowsTheVersion) {
 
 TEST_F(PriceCheckTest, ProgressAndTheEmptyIndex) {
     Make("V.31", {Part(1, "", "1")}, {ListRow("", "1", "100", "90"), ListRow("", "2")});
-    fixture->form.CheckPrices();
+    fixture->rowByRow().CheckPrices();
     EXPECT_EQ(fixture->view.progress,
               QStringList({QStringLiteral("กำลังครวจสอบข้อมูล  DAIHATSU"),
                            QStringLiteral("กำลังตรวจสอบข้อมูล  DAIHATSU_1  50 %"),
@@ -130,9 +130,9 @@ TEST_F(PriceCheckTest, ProgressAndTheEmptyIndex) {
     fixture->form.cnPriceList->CommitBatch();
     Exec(workspace.priceList(), "DELETE FROM PriceList_Count");
     fixture->view.progress.clear();
-    fixture->form.CheckPrices();
+    fixture->rowByRow().CheckPrices();
     EXPECT_TRUE(SecondPass().isEmpty());
-    EXPECT_EQ(fixture->form.HasPriceListAll(), 0);
+    EXPECT_EQ(fixture->rowByRow().HasPriceListAll(), 0);
     EXPECT_EQ(fixture->view.progress,
               QStringList({QStringLiteral("กำลังครวจสอบข้อมูล  DAIHATSU"),
                            QStringLiteral("กำลังตรวจสอบข้อมูล  DAIHATSU  100 %")}));
@@ -143,7 +143,7 @@ TEST_F(PriceCheckTest, GridGrowsOneRowAtATimeAndALaterReportStartsClean) {
     for (int i = 0; i < 30; ++i)
         list.push_back(ListRow("", QString("N%1").arg(i, 2, 10, QChar('0'))));
     Make("V.31", {}, list);
-    fixture->form.ComparePrices();
+    fixture->rowByRow().ComparePrices();
     EXPECT_EQ(fixture->view.GridRows(), 32);
     EXPECT_EQ(fixture->view.GridText(28, 3), "N27");
     EXPECT_EQ(fixture->view.GridText(30, 1), "30");
@@ -151,7 +151,7 @@ TEST_F(PriceCheckTest, GridGrowsOneRowAtATimeAndALaterReportStartsClean) {
 
     // Now only two parts are still missing: nothing of the longer report stays below them.
     Exec(workspace.priceList(), "DELETE FROM PriceList_1 WHERE PartNO > 'N01'");
-    fixture->form.ComparePrices();
+    fixture->rowByRow().ComparePrices();
     EXPECT_EQ(fixture->view.GridRows(), 30);
     EXPECT_EQ(fixture->view.GridText(2, 3), "N01");
     for (int row = 3; row < 30; ++row)
@@ -165,9 +165,9 @@ TEST_F(PriceCheckTest, SecondPassInsertThatNeverReadsBackIsAnError) {
          "CREATE TRIGGER drop_all AFTER INSERT ON PriceListAll BEGIN "
          "DELETE FROM PriceListAll WHERE rowid = NEW.rowid; END");
     StatementRecorder recorder;
-    EXPECT_THROW(fixture->form.CheckPrices(), VelthornError);
+    EXPECT_THROW(fixture->rowByRow().CheckPrices(), VelthornError);
     EXPECT_EQ(recorder.On("cnPriceList").filter("Insert Into PriceListAll").size(),
-              kReadBackAttempts);
+              sql::kReadBackAttempts);
 }
 
 }  // namespace

@@ -344,7 +344,8 @@ TEST(ServerFailures, ServerGoingAwayMidRunEndsInTheFailurePath) {
         process.waitForReadyRead(50);
         seen += process.readAllStandardError();
     }
-    QThread::msleep(300);
+    // At once: the merge of the chunk, the adding and the checks are still to come, however
+    // fast the machine (a pause here let a quick run finish first).
     server->StopNow();
     ASSERT_TRUE(process.waitForFinished(120000));
     seen += process.readAllStandardError();

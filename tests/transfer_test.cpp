@@ -46,7 +46,7 @@ TEST_F(TransferTest, ChunksInIndexOrderWithTheirProgress) {
          {2, {}}});
     Open();
     StatementRecorder recorder;
-    fixture->form.TransferPriceList();
+    fixture->rowByRow().TransferPriceList();
     EXPECT_EQ(recorder.On("cnPriceList"),
               QStringList({"Select Count From PriceList_Count Order By Count",
                            "Select Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, "
@@ -64,8 +64,8 @@ TEST_F(TransferTest, ChunksInIndexOrderWithTheirProgress) {
                            QStringLiteral("กำลังเปลี่ยนราคา  DAIHATSU_1  100 %"), adding, adding,
                            QStringLiteral("กำลังเปลี่ยนราคา  DAIHATSU_3  100 %"), adding}));
     EXPECT_EQ(fixture->view.Text(Control::txtPartNO), QStringLiteral("300 - ชื่อใหม่   MIRA"));
-    EXPECT_EQ(fixture->form.lngChunkCount, 3);
-    EXPECT_EQ(fixture->form.intChunk, (std::vector<int16_t>{1, 2, 3, 0}));
+    EXPECT_EQ(fixture->rowByRow().lngChunkCount, 3);
+    EXPECT_EQ(fixture->rowByRow().intChunk, (std::vector<int16_t>{1, 2, 3, 0}));
     Close();
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartID, Price, Sale FROM Pta5 ORDER BY PartID"),
               QStringList({"11|10|1", "12|20|2", "13|30|3", "14|100|90"}));
@@ -80,7 +80,7 @@ TEST_F(TransferTest, TextsAreTrimmedAndSaleZeroTakesThePrice) {
     padded.import = " Y ";
     demo::WritePriceListChunks(workspace.priceList(), {{1, {padded}}});
     Open();
-    fixture->form.TransferPriceList();
+    fixture->rowByRow().TransferPriceList();
     EXPECT_EQ(fixture->view.Text(Control::txtPartNO), QStringLiteral("A-100 - ผ้าเบรค   MIRA"));
     Close();
     EXPECT_EQ(
@@ -122,7 +122,7 @@ TEST_F(TransferTest, ReplacementAndAlternateTakeTheRowsNamesAndPrices) {
     demo::WritePriceListChunks(workspace.priceList(), {{1, {both, self}}});
     Open();
     StatementRecorder recorder;
-    fixture->form.TransferPriceList();
+    fixture->rowByRow().TransferPriceList();
     EXPECT_EQ(Lookups(recorder),
               QStringList({"Select UpRec, PartID From Pta5 Where Kind = 'A' And PartNO = '100'",
                            "Select UpRec, PartID From Pta5 Where PartNO = '200'",
@@ -139,7 +139,7 @@ TEST_F(TransferTest, EmptyChunkIndexShowsItsStartAndDoesNothingElse) {
     demo::WritePriceListChunks(workspace.priceList(), {});
     Open();
     StatementRecorder recorder;
-    fixture->form.TransferPriceList();
+    fixture->rowByRow().TransferPriceList();
     EXPECT_TRUE(recorder.On("cnData").isEmpty());
     EXPECT_EQ(fixture->view.progress, QStringList({QStringLiteral("กำลังย้ายข้อมูล  DAIHATSU")}));
 }
@@ -152,7 +152,7 @@ TEST_F(TransferTest, SecondPassTakesSaleAsListedWithoutReplacementOrAlternate) {
          QStringLiteral("INSERT INTO PriceListAll VALUES ('', '200', '200', '200', '', '300', '', "
                         "'400', 'E', 'ไทย', 'M', 'Y', 77, 0)"));
     StatementRecorder recorder;
-    fixture->form.TransferPriceListAll();
+    fixture->rowByRow().TransferPriceListAll();
     EXPECT_EQ(Lookups(recorder),
               QStringList({"Select UpRec, PartID From Pta5 Where PartNO = '200'"}));
     EXPECT_EQ(
@@ -181,7 +181,7 @@ TEST_F(TransferTest, AFailingListRowLeavesNothingOfItselfAndKeepsEarlierRows) {
          "SELECT RAISE(ABORT, 'part 300 is locked'); END");
     Open();
     try {
-        fixture->form.TransferPriceList();
+        fixture->rowByRow().TransferPriceList();
         FAIL() << "the pass went on";
     } catch (const VelthornError& error) {
         EXPECT_TRUE(error.message().contains("part 300 is locked"))

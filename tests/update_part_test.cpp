@@ -47,7 +47,7 @@ class UpdatePartTest : public ::testing::TestWithParam<Family> {
     }
     QStringList Merge(const QString& kind, const QString& partNO) {
         StatementRecorder recorder;
-        fixture->form.UpdatePart(kind, partNO, "L", "NEW-1", "", "", "EN", QStringLiteral("ไทย"),
+        fixture->rowByRow().UpdatePart(kind, partNO, "L", "NEW-1", "", "", "EN", QStringLiteral("ไทย"),
                                  "MIRA", "Y", Currency::Parse("125"), Currency::Parse("99.5"));
         return recorder.On("cnData");
     }
@@ -122,7 +122,7 @@ TEST_P(UpdatePartTest, ProtectedPartGetsItsPricesOnly) {
 TEST_P(UpdatePartTest, EveryMatchingRowInLookupOrder) {
     EXPECT_EQ(Merge("", "555"), QStringList({Lookup("", "555")}) + Descriptive(13) + Prices(13) +
                                     Descriptive(14) + Prices(14));
-    EXPECT_EQ(fixture->form.lngMatchCount, 2);
+    EXPECT_EQ(fixture->rowByRow().lngMatchCount, 2);
 }
 
 TEST_P(UpdatePartTest, MissingPartIsStagedNumberBeforeKind) {
@@ -161,7 +161,7 @@ class UpdatePartEffects : public ::testing::Test {
     void Merge(const QString& kind, const QString& partNO, const QString& eName,
                const QString& tName, const QString& model, const QString& import,
                const char* price = "125", const char* sale = "99.5") {
-        fixture->form.UpdatePart(kind, partNO, "", "", "", "", eName, tName, model, import,
+        fixture->rowByRow().UpdatePart(kind, partNO, "", "", "", "", eName, tName, model, import,
                                  Currency::Parse(price), Currency::Parse(sale));
         fixture->form.cnData->CommitBatch();
     }
@@ -218,7 +218,7 @@ TEST_F(UpdatePartEffects, QuotesInTextsAreStoredAsTheyAre) {
     EXPECT_EQ(
         Rows(workspace.product(), "SELECT EName, TName, Model, Import FROM Pta5 WHERE PartID = 11"),
         QStringList({QStringLiteral("O'RING 'X'|โอ'ริง|MIRA'S|Y'")}));
-    fixture->form.UpdatePart("", "NEW'1", "", "", "", "", "E'", "", "", "", Currency::Parse("1"),
+    fixture->rowByRow().UpdatePart("", "NEW'1", "", "", "", "", "E'", "", "", "", Currency::Parse("1"),
                              Currency::Parse("1"));
     fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartNO, EName FROM PriceList WHERE BrandID = 5"),
@@ -240,7 +240,7 @@ TEST_F(UpdatePartEffects, PriceThatNeverReadsBackEndsTheMergeNamingPartAndTable)
         EXPECT_TRUE(error.message().contains("Pta5")) << error.message().toStdString();
     }
     EXPECT_EQ(recorder.On("cnData").filter("Select PartID From Pta5 Where PartID = 11").size(),
-              kReadBackAttempts);
+              sql::kReadBackAttempts);
 }
 
 TEST_F(UpdatePartEffects, StagedRowThatNeverReadsBackEndsTheMerge) {
@@ -256,7 +256,7 @@ TEST_F(UpdatePartEffects, StagedRowThatNeverReadsBackEndsTheMerge) {
         EXPECT_TRUE(error.message().contains("NEW-9")) << error.message().toStdString();
         EXPECT_TRUE(error.message().contains("PriceList")) << error.message().toStdString();
     }
-    EXPECT_EQ(recorder.On("cnData").filter("Insert Into PriceList").size(), kReadBackAttempts);
+    EXPECT_EQ(recorder.On("cnData").filter("Insert Into PriceList").size(), sql::kReadBackAttempts);
 }
 
 }  // namespace

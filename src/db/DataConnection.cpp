@@ -1,42 +1,37 @@
-// The product-database connection: Access file with its password retry, or SQL Server by either
-// connection kind, and its renewal.
+#include "db/DataConnection.h"
+
 #include "base/Error.h"
-#include "base/Text.h"
-#include "form/frmCorvatel.h"
 #include "sql/ConnectionKinds.h"
 
-namespace velthorn {
+namespace velthorn::db {
 
-void frmCorvatel::OpenDataConnection() {
-    if (view_.Value(Control::optAccess) == 1) {
-        OpenAccessConnection();
+void OpenDataConnection(sql::Connection& cnData, const DataSettings& settings) {
+    if (settings.accessFile) {
+        OpenAccessConnection(cnData, settings.dataPath);
         return;
     }
-    const QString server = view_.Text(Control::txtServer);
-    const QString database = view_.Text(Control::txtdbq);
-    const QString uid = view_.Text(Control::txtuid);
-    const QString pwd = view_.Text(Control::txtpwd);
-    if (view_.Value(Control::chkComType) == 1) {
-        cnData->setConnectionString(sql::SqlServerConnectionString(server, uid, pwd, database));
-        cnData->setCommandTimeout(sql::kServerCommandTimeout);
-        cnData->setCursorLocation(sql::adUseServer);
-        cnData->Open(QString(), QString(), QString(), -1);
+    if (settings.serverMachine) {
+        cnData.setConnectionString(sql::SqlServerConnectionString(
+            settings.server, settings.login, settings.password, settings.database));
+        cnData.setCommandTimeout(sql::kServerCommandTimeout);
+        cnData.setCursorLocation(sql::adUseServer);
+        cnData.Open(QString(), QString(), QString(), -1);
     } else {
-        cnData->setCommandTimeout(sql::kServerCommandTimeout);
-        cnData->setCursorLocation(sql::adUseClient);
-        cnData->Open(sql::SqlOleDbConnectionString(server, database, uid, pwd), QString(),
-                     QString(), -1);
+        cnData.setCommandTimeout(sql::kServerCommandTimeout);
+        cnData.setCursorLocation(sql::adUseClient);
+        cnData.Open(sql::SqlOleDbConnectionString(settings.server, settings.database,
+                                                  settings.login, settings.password),
+                    QString(), QString(), -1);
     }
 }
 
-void frmCorvatel::OpenAccessConnection() {
-    const auto attempt = [this](const QString& password) {
-        const QString path = TrimBlanks(view_.Text(Control::txtDataSarnovik));
+void OpenAccessConnection(sql::Connection& cnData, const QString& path) {
+    const auto attempt = [&cnData, &path](const QString& password) {
         const bool accdb = sql::EndsInAccdb(path);
-        cnData->setConnectionString(sql::AccessConnectionString(path, accdb, password));
-        cnData->setCommandTimeout(sql::kFileCommandTimeout);
-        cnData->setCursorLocation(sql::adUseServer);
-        cnData->Open(QString(), QString(), QString(), -1);
+        cnData.setConnectionString(sql::AccessConnectionString(path, accdb, password));
+        cnData.setCommandTimeout(sql::kFileCommandTimeout);
+        cnData.setCursorLocation(sql::adUseServer);
+        cnData.Open(QString(), QString(), QString(), -1);
     };
     try {
         attempt(sql::kDataPasswordFirst);
@@ -47,12 +42,4 @@ void frmCorvatel::OpenAccessConnection() {
     }
 }
 
-void frmCorvatel::RenewDataConnection() {
-    if (cnData->State() == sql::adStateOpen) {
-        cnData->Close();
-        cnData.Release();
-    }
-    OpenDataConnection();
-}
-
-}  // namespace velthorn
+}  // namespace velthorn::db

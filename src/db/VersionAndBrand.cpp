@@ -1,34 +1,35 @@
-// The product database's schema version and the bound brand's identifier.
-#include "form/frmCorvatel.h"
+#include "db/VersionAndBrand.h"
+
 #include "schema/ProductStatements.h"
-#include "schema/Versions.h"
 
-namespace velthorn {
+namespace velthorn::db {
 
-bool frmCorvatel::CheckDataVersion() {
-    OpenSql(*rsData, *cnData, schema::product::SelectVersion());
-    if (rsData->isEOF()) {
-        rsData->Close();
-        return false;
+std::optional<QString> ReadVersion(sql::StatementText& statements, sql::Connection& cnData,
+                                   sql::Recordset& rsData) {
+    statements.OpenSql(rsData, cnData, schema::product::SelectVersion());
+    if (rsData.isEOF()) {
+        rsData.Close();
+        return std::nullopt;
     }
-    // A null Ver raises here; the record set is closed by the failure path.
-    strVersion = rsData->Field(QStringLiteral("Ver")).text();
-    rsData->Close();
-    return schema::FindVersion(strVersion) != nullptr;
+    const QString version = rsData.Field(QStringLiteral("Ver")).text();
+    rsData.Close();
+    return version;
 }
 
-void frmCorvatel::GetBrandID() {
-    lngBrandID = 0;
-    const auto lookUp = [this](const QString& name) {
-        OpenSql(*rsData, *cnData, schema::product::SelectBrandID(name));
-        const bool found = !rsData->isEOF();
-        if (found) lngBrandID = rsData->Field(QStringLiteral("BrandID")).int32();
-        rsData->Close();
+int32_t FindBrandID(sql::StatementText& statements, sql::Connection& cnData, sql::Recordset& rsData,
+                    const QString& brand) {
+    int32_t id = 0;
+    const auto lookUp = [&](const QString& name) {
+        statements.OpenSql(rsData, cnData, schema::product::SelectBrandID(name));
+        const bool found = !rsData.isEOF();
+        if (found) id = rsData.Field(QStringLiteral("BrandID")).int32();
+        rsData.Close();
         return found;
     };
-    if (lookUp(strBrand)) return;
-    if (lookUp(strBrand + QStringLiteral("_U"))) return;
-    if (strBrand.trimmed() == QStringLiteral("UD_VOLVO")) lookUp(QStringLiteral("UD"));
+    if (lookUp(brand)) return id;
+    if (lookUp(brand + QStringLiteral("_U"))) return id;
+    if (brand.trimmed() == QStringLiteral("UD_VOLVO")) lookUp(QStringLiteral("UD"));
+    return id;
 }
 
-}  // namespace velthorn
+}  // namespace velthorn::db

@@ -6,9 +6,12 @@
 #include "base/Text.h"
 #include "form/Texts.h"
 #include "form/frmCorvatel.h"
+#include "merge/Engines.h"
+#include "merge/MergeEngine.h"
 #include "sql/Backup.h"
 #include "sql/ConnectionKinds.h"
 #include "sql/ProductFileLock.h"
+#include "sql/StatementTrace.h"
 
 namespace velthorn {
 
@@ -21,6 +24,8 @@ bool FileExists(const QString& path) {
 void frmCorvatel::cmdUpDate_Click() {
     lastFailure_.clear();
     summary_ = RunSummary();
+    report_ = merge::ChangeReport();
+    usedBulk_ = false;
     summary_.preview = preview_;
     try {
         view_.SetMousePointer(vbArrowHourglass);
@@ -169,21 +174,25 @@ void frmCorvatel::RunPreview() {
 }
 
 void frmCorvatel::RunUpdateSteps() {
-    ClearDetailLines();
-    ChooseEngine();
-    const bool bulk = bulk_.has_value();
-    bulk ? BulkTransferPriceList() : TransferPriceList();
-    bulk ? BulkCheckPrices() : CheckPrices();
-    if (HasPriceListAll() == 1) {
-        bulk ? BulkTransferPriceListAll() : TransferPriceListAll();
+    progress_.ClearDetailLines();
+    context_ = std::make_unique<merge::MergeContext>(MergeContextOf());
+    QString chosen;
+    engine_ = merge::MakeEngine(*context_, rowByRow_, &chosen, bulkBatchRows_);
+    usedBulk_ = engine_->setBased();
+    sql::StatementTrace::Event(cnData->name(), QStringLiteral("Engine = ") + chosen);
+    merge::MergeEngine& engine = *engine_;
+    engine.TransferPriceList();
+    engine.CheckPrices();
+    if (engine.HasPriceListAll() == 1) {
+        engine.TransferPriceListAll();
         view_.SetHeight(11520);
         view_.SetLeft(
             static_cast<int>(std::lround(view_.ScreenWidth() / 2.0 - view_.Width() / 2.0)));
         view_.SetTop(0);
-        bulk ? BulkComparePrices() : ComparePrices();
+        engine.ComparePrices();
     }
     // Read only now: the operator may tick it while the merge runs.
-    if (view_.Value(Control::chkLikelAt) == 1) bulk ? BulkRebuildAltGroups() : RebuildAltGroups();
+    if (view_.Value(Control::chkLikelAt) == 1) engine.RebuildAltGroups();
 }
 
 }  // namespace velthorn

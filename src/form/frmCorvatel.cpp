@@ -4,12 +4,14 @@
 
 #include "base/Error.h"
 #include "form/Texts.h"
-#include "schema/Versions.h"
+#include "merge/MergeEngine.h"
 
 namespace velthorn {
 
 frmCorvatel::frmCorvatel(FormView& view, QString brand)
-    : view_(view), buildBrand_(std::move(brand)) {}
+    : view_(view), buildBrand_(std::move(brand)), progress_(view) {}
+
+frmCorvatel::~frmCorvatel() = default;
 
 void frmCorvatel::Form_Load() {
     // Compact: only the settings and the two progress lines show; the grid stays below.
@@ -17,6 +19,7 @@ void frmCorvatel::Form_Load() {
     view_.SetLeft(static_cast<int>(std::lround(view_.ScreenWidth() / 2.0 - view_.Width() / 2.0)));
     view_.SetTop(static_cast<int>(std::lround(view_.ScreenHeight() / 6.0)));
     strBrand = buildBrand_;
+    progress_.SetBrand(strBrand);
     view_.SetCaption(texts::kCaptionPrefix + strBrand);
     view_.SetText(Control::chkLikelAt, texts::kChkLikelAtPrefix + strBrand);
     view_.SetText(Control::txtDataSarnovik, texts::kDefaultDataPath);
@@ -60,45 +63,22 @@ void frmCorvatel::InitDetailGrid() {
         view_.GridSetText(0, col, texts::kGridHeadings[col - 1]);
 }
 
-// A later report must not leave the lines of an earlier, longer one below it: the grid goes back
-// to its opening rows, with the heading and the layout kept.
-void frmCorvatel::ClearDetailLines() {
-    view_.GridSetRows(kDetailGridRows);
-    for (int row = 1; row < view_.GridRows(); ++row) {
-        for (int col = 0; col < view_.GridCols(); ++col)
-            view_.GridSetText(row, col, QString());
-    }
-}
-
-const schema::VersionInfo& frmCorvatel::Version() const {
-    return schema::RequireVersion(strVersion);
-}
-
-void frmCorvatel::OpenSql(sql::Recordset& recordset, sql::Connection& connection,
-                          const QString& statement) {
-    strSQL = statement;
-    recordset.Open(strSQL, connection, sql::adOpenKeyset, sql::adLockOptimistic);
-}
-
-void frmCorvatel::WriteAndReadBack(sql::Connection& connection, const std::function<void()>& write,
-                                   const std::function<QString()>& readBack,
-                                   const std::function<QString()>& what) {
-    for (int attempt = 1; attempt <= kReadBackAttempts; ++attempt) {
-        write();
-        OpenSql(*rsCheck, connection, readBack());
-        const bool found = !rsCheck->isEOF();
-        rsCheck->Close();
-        if (found) return;
-    }
-    throw VelthornError(QStringLiteral("%1 cannot be read back after %2 writes")
-                            .arg(what())
-                            .arg(kReadBackAttempts));
-}
-
-void frmCorvatel::ExecuteSql(sql::Connection& connection, const QString& statement,
-                             qint64* recordsAffected) {
-    strSQL = statement;
-    connection.Execute(strSQL, recordsAffected);
+merge::MergeContext frmCorvatel::MergeContextOf() {
+    progress_.SetBrand(strBrand);
+    return merge::MergeContext{cnPriceList,
+                               cnData,
+                               rsList,
+                               rsData,
+                               rsCheck,
+                               statements,
+                               [this] { RenewDataConnection(); },
+                               strBrand,
+                               lngBrandID,
+                               strVersion,
+                               progress_,
+                               summary_,
+                               report_,
+                               today};
 }
 
 }  // namespace velthorn

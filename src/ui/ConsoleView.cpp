@@ -10,8 +10,6 @@
 #include "base/Text.h"
 #include "form/SupplierFiles.h"
 #include "form/Texts.h"
-#include "office/CsvField.h"
-#include "office/ReportWorkbook.h"
 
 namespace velthorn {
 
@@ -137,86 +135,6 @@ bool ConsoleView::ChooseSupplierColumns(SupplierPreview& preview) {
                           .arg(file, columns.join(QStringLiteral(", ")), profile));
     std::fflush(err_);
     return true;
-}
-
-int ConsoleView::ReportLines() const {
-    int lines = 0;
-    for (int row = 1; row < GridRows(); ++row) {
-        if (GridText(row, 1).isEmpty()) break;
-        ++lines;
-    }
-    return lines;
-}
-
-void ConsoleView::PrintReport() const {
-    const int lines = ReportLines();
-    if (lines == 0) return;
-    std::vector<int> widths(8, 0);
-    for (int row = 0; row <= lines; ++row) {
-        for (int col = 1; col <= 7; ++col) {
-            widths[col] =
-                std::max(widths[col], DisplayWidth(ShownText(TrimBlanks(GridText(row, col)))));
-        }
-    }
-    // Amounts right-aligned, everything else left-aligned.
-    for (int row = 0; row <= lines; ++row) {
-        QString line;
-        for (int col = 1; col <= 7; ++col) {
-            const QString cell = ShownText(TrimBlanks(GridText(row, col)));
-            const QString pad(widths[col] - DisplayWidth(cell), u' ');
-            if (col > 1) line += QStringLiteral("  ");
-            line += (col >= 6 && row > 0) ? pad + cell : cell + pad;
-        }
-        while (line.endsWith(u' '))
-            line.chop(1);
-        Write(out_, line + QStringLiteral("\n"));
-    }
-    std::fflush(out_);
-}
-
-void ConsoleView::WriteReport(const QString& path) const {
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        WriteReportXlsx(path);
-    } else {
-        WriteReportCsv(path);
-    }
-}
-
-void ConsoleView::WriteReportXlsx(const QString& path) const {
-    const int lines = ReportLines();
-    // The line number and the two amounts are numbers a spreadsheet can sum and sort.
-    QList<office::ReportColumn> columns;
-    for (int col = 1; col <= 7; ++col) {
-        columns << office::ReportColumn{TrimBlanks(GridText(0, col)),
-                                        col == 1   ? office::ColumnKind::Count
-                                        : col >= 6 ? office::ColumnKind::Amount
-                                                   : office::ColumnKind::Text};
-    }
-    QList<QStringList> rows;
-    for (int row = 1; row <= lines; ++row) {
-        QStringList cells;
-        for (int col = 1; col <= 7; ++col)
-            cells << GridText(row, col);
-        rows << cells;
-    }
-    office::WriteReportWorkbook(path, texts::kReportSheet, columns, rows);
-}
-
-void ConsoleView::WriteReportCsv(const QString& path) const {
-    const int lines = ReportLines();
-    QByteArray content = office::kUtf8ByteOrderMark;
-    for (int row = 0; row <= lines; ++row) {
-        QStringList cells;
-        for (int col = 1; col <= 7; ++col) {
-            const QString cell = GridText(row, col);
-            cells << (row == 0 ? TrimBlanks(cell) : cell);
-        }
-        content += office::CsvLine(cells);
-    }
-    OutputFile file(path);
-    file.Open();
-    file.device().write(content);
-    file.Commit();
 }
 
 }  // namespace velthorn

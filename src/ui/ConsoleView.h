@@ -33,19 +33,6 @@ class ConsoleView : public MemoryView {
     // The detail of the last message box.
     const QString& lastDetail() const { return lastDetail_; }
 
-    // The change report as a table of the grid's seven visible columns; nothing when empty.
-    void PrintReport() const;
-    // The change report to a file, put in place whole: a workbook when its name ends in .xlsx,
-    // else CSV. Both have the grid's headings in a line of their own and a line per report line.
-    void WriteReport(const QString& path) const;
-    // As CSV: UTF-8 with a byte-order mark (so that Excel shows the Thai). A cell that a
-    // spreadsheet would take for a formula is written as text.
-    void WriteReportCsv(const QString& path) const;
-    // As an .xlsx workbook: the headings bold, the line numbers and amounts as numbers.
-    void WriteReportXlsx(const QString& path) const;
-    // Report lines the grid holds.
-    int ReportLines() const;
-
   private:
     void ShowProgress(bool force);
     void EndProgressLine();

@@ -60,6 +60,16 @@ FormFixture::FormFixture(const Workspace& workspace, const QString& brand) : for
     view.SetText(Control::txtPriceList, workspace.priceList());
 }
 
+FormFixture::~FormFixture() = default;
+
+merge::RowByRow& FormFixture::rowByRow() {
+    if (!rowByRow_) {
+        context_ = std::make_unique<merge::MergeContext>(form.MergeContextOf());
+        rowByRow_ = std::make_unique<merge::RowByRow>(*context_);
+    }
+    return *rowByRow_;
+}
+
 void FormFixture::Open() {
     form.cnPriceList->Open(sql::PriceListConnectionString(view.Text(Control::txtPriceList), false));
     form.OpenDataConnection();

@@ -17,6 +17,7 @@
 #include "form/MemoryView.h"
 #include "form/SupplierFiles.h"
 #include "form/frmCorvatel.h"
+#include "merge/rowbyrow/RowByRow.h"
 
 // Readable failure messages for Qt texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -96,10 +97,18 @@ class Workspace {
 // A form on a recording view with its window opened and the paths of the workspace filled in.
 struct FormFixture {
     explicit FormFixture(const Workspace& workspace, const QString& brand = "DAIHATSU");
+    ~FormFixture();
     // Opens both connections and reads version and brand, as the run does before its steps.
     void Open();
+    // The row-by-row engine on the form's state, made on first use: its procedures called one
+    // at a time, as the run calls them.
+    merge::RowByRow& rowByRow();
     RecordingView view;
     frmCorvatel form;
+
+  private:
+    std::unique_ptr<merge::MergeContext> context_;
+    std::unique_ptr<merge::RowByRow> rowByRow_;
 };
 
 // A workspace with a demo product database and price list written in it, and the arguments of

@@ -8,12 +8,12 @@
 #include <unordered_map>
 
 #include "base/Error.h"
-#include "form/Texts.h"
-#include "form/frmCorvatel.h"
+#include "db/Identifiers.h"
 #include "keys/mduDate.h"
 #include "merge/ListRows.h"
-#include "merge/bulk/BulkEngine.h"
+#include "merge/bulk/Bulk.h"
 #include "merge/bulk/NewPartsPlan.h"
+#include "schema/BulkStatements.h"
 #include "schema/ProductStatements.h"
 #include "schema/SqlValues.h"
 #include "schema/TableNames.h"
@@ -21,7 +21,7 @@
 #include "sql/Recordset.h"
 #include "sql/TransactionGuard.h"
 
-namespace velthorn {
+namespace velthorn::merge {
 
 namespace bulk = schema::bulk;
 using schema::Num;
@@ -31,38 +31,41 @@ namespace {
 constexpr size_t kIdsPerStatement = 500;
 }  // namespace
 
-int frmCorvatel::BulkAddNewPart(int16_t n) {
+int Bulk::AddNewPart(int16_t n) {
     namespace product = schema::product;
-    const schema::VersionInfo& version = Version();
+    const schema::VersionInfo& version = ctx_.Version();
     const schema::LayoutInfo& info = version.layoutInfo();
-    const schema::Dialect& dialect = *bulk_;
-    const int32_t b = lngBrandID;
+    const schema::Dialect& dialect = dialect_;
+    const int32_t b = ctx_.lngBrandID;
 
-    RenewDataConnection();
+    ctx_.renewData();
+    sql::Connection& cnData = *ctx_.cnData;
     const int32_t stamp = info.layout == schema::Layout::V46
-                              ? mduDate::DateTextToLong(mduDate::ThaiDateText(today()))
+                              ? mduDate::DateTextToLong(mduDate::ThaiDateText(ctx_.today()))
                               : 0;
+    const size_t idsPerStatement =
+        std::min<size_t>(kIdsPerStatement, static_cast<size_t>(batchRows_));
     for (const auto& [table, columns] : {std::pair{"vt_staged", &bulk::StagedColumns()},
                                          {"vt_keys", &bulk::KeyColumns()},
                                          {"vt_ids", &bulk::IdColumns()}}) {
-        ExecuteSql(*cnData, bulk::DropWork(dialect, table));
-        ExecuteSql(*cnData, bulk::CreateWork(dialect, table, *columns));
+        ExecuteSql(cnData, bulk::DropWork(dialect, table));
+        ExecuteSql(cnData, bulk::CreateWork(dialect, table, *columns));
     }
-    ExecuteSql(*cnData, bulk::CopyStaged(dialect, b));
+    ExecuteSql(cnData, bulk::CopyStaged(dialect, b));
     int32_t total = 0;
     {
         sql::Recordset count;
-        OpenSql(count, *cnData, bulk::SelectStagedCount(dialect));
+        OpenSql(count, cnData, bulk::SelectStagedCount(dialect));
         total = count.Field(QStringLiteral("Staged")).int32();
         count.Close();
     }
 
     // The identifiers, as the allocation finds them: released ones and the counter.
     const QString series = schema::PartSeries(b);
-    merge::IdSource::Loaded loaded;
+    IdSource::Loaded loaded;
     try {
         sql::Recordset pool;
-        OpenSql(pool, *cnData, product::SelectOldID(series));
+        OpenSql(pool, cnData, product::SelectOldID(series));
         for (; !pool.isEOF(); pool.MoveNext()) {
             try {
                 loaded.released.push_back(pool.Field(QStringLiteral("OldID")).int32());
@@ -77,57 +80,54 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
     }
     try {
         sql::Recordset counter;
-        OpenSql(counter, *cnData, product::SelectLastID(series));
+        OpenSql(counter, cnData, product::SelectLastID(series));
         if (!counter.isEOF()) loaded.counter = counter.Field(QStringLiteral("LastID")).int32();
         counter.Close();
     } catch (const VelthornError& error) {
         loaded.counterFailure = error.message();
     }
-    merge::IdSource ids(series, std::move(loaded));
-    merge::NewPartsPlan plan(info, cnData->dialect(), strBrand, strVersion, b, stamp, ids);
+    IdSource ids(series, std::move(loaded));
+    NewPartsPlan plan(info, cnData.dialect(), ctx_.strBrand, ctx_.strVersion, b, stamp, ids);
 
-    const QString stage = texts::kAddingNew + strBrand + QStringLiteral("_") + QString::number(n) +
-                          QStringLiteral("  ");
     int32_t counter = 0;
     const auto addSummary = [this, &plan] {
-        summary_.insertedOwn += plan.insertedOwn;
-        summary_.insertedReplacement += plan.insertedReplacement;
-        summary_.insertedAlternate += plan.insertedAlternate;
-        summary_.groupsRewritten += plan.groupsRewritten;
+        ctx_.counts.insertedOwn += plan.insertedOwn;
+        ctx_.counts.insertedReplacement += plan.insertedReplacement;
+        ctx_.counts.insertedAlternate += plan.insertedAlternate;
+        ctx_.counts.groupsRewritten += plan.groupsRewritten;
     };
-    for (int64_t after = 0; after < total; after += merge::kBulkBatchRows) {
+    for (int64_t after = 0; after < total; after += batchRows_) {
         std::vector<schema::pricelist::ListRow> staged;
         std::vector<int64_t> seqs;
         {
             sql::Recordset rows;
-            OpenSql(rows, *cnData,
-                    bulk::SelectStaged(dialect, after, after + merge::kBulkBatchRows));
+            OpenSql(rows, cnData, bulk::SelectStaged(dialect, after, after + batchRows_));
             for (; !rows.isEOF(); rows.MoveNext()) {
-                staged.push_back(merge::ReadListRow(rows, merge::ListColumns::Transfer,
-                                                    QStringLiteral("PriceList")));
+                staged.push_back(
+                    ReadListRow(rows, ListColumns::Transfer, QStringLiteral("PriceList")));
                 seqs.push_back(rows.Field(QStringLiteral("seq")).raw().toLongLong());
             }
             rows.Close();
         }
         plan.StartBatch(std::move(staged));
-        view_.DoEvents();
+        ctx_.progress.Pump();
 
         // The batch's numbers, looked up at once.
-        const std::set<merge::LookupKey> keys = plan.KeysToLookUp();
-        std::vector<merge::LookupKey> byId(keys.begin(), keys.end());
-        ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_keys"));
+        const std::set<LookupKey> keys = plan.KeysToLookUp();
+        std::vector<LookupKey> byId(keys.begin(), keys.end());
+        ExecuteSql(cnData, bulk::ClearWork(dialect, "vt_keys"));
         std::vector<QStringList> keyRows;
         for (size_t i = 0; i < byId.size(); ++i)
             keyRows.push_back(
                 {Num(static_cast<int64_t>(i)), Quote(byId[i].kind), Quote(byId[i].value)});
-        merge::InPieces(keyRows, static_cast<size_t>(dialect.RowsPerInsert(3)),
-                        [&](const std::vector<QStringList>& piece) {
-                            ExecuteSql(*cnData, bulk::InsertRows(dialect.Work("vt_keys"), piece));
-                        });
-        std::map<merge::LookupKey, int32_t> found;
+        InPieces(keyRows, static_cast<size_t>(RowsPerInsert(3)),
+                 [&](const std::vector<QStringList>& piece) {
+                     ExecuteSql(cnData, bulk::InsertRows(dialect.Work("vt_keys"), piece));
+                 });
+        std::map<LookupKey, int32_t> found;
         if (!byId.empty()) {
             sql::Recordset first;
-            OpenSql(first, *cnData, bulk::SelectFirstParts(dialect, b, info.searchByFindNumber));
+            OpenSql(first, cnData, bulk::SelectFirstParts(dialect, b, info.searchByFindNumber));
             for (; !first.isEOF(); first.MoveNext()) {
                 found[byId[static_cast<size_t>(first.Field(QStringLiteral("id")).int32())]] =
                     first.Field(QStringLiteral("PartID")).int32();
@@ -139,20 +139,20 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
 
         // The group rows and factory links of the parts whose groups are rewritten. A table that
         // cannot be read counts as no rows, as when a single part's group is read.
-        std::unordered_map<int32_t, std::vector<merge::NewPartsPlan::GroupRow>> groupRows;
+        std::unordered_map<int32_t, std::vector<NewPartsPlan::GroupRow>> groupRows;
         std::unordered_map<int32_t, std::vector<int32_t>> factoryLinks;
         const std::vector<int32_t> grouped = plan.PartsToReadGroupsOf();
         if (!grouped.empty()) {
-            ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_ids"));
+            ExecuteSql(cnData, bulk::ClearWork(dialect, "vt_ids"));
             std::vector<QStringList> idRows;
             for (int32_t id : grouped)
                 idRows.push_back({Num(id)});
-            merge::InPieces(idRows, kIdsPerStatement, [&](const std::vector<QStringList>& piece) {
-                ExecuteSql(*cnData, bulk::InsertRows(dialect.Work("vt_ids"), piece));
+            InPieces(idRows, idsPerStatement, [&](const std::vector<QStringList>& piece) {
+                ExecuteSql(cnData, bulk::InsertRows(dialect.Work("vt_ids"), piece));
             });
             try {
                 sql::Recordset rows;
-                OpenSql(rows, *cnData, bulk::SelectGroupRowsOf(dialect, b));
+                OpenSql(rows, cnData, bulk::SelectGroupRowsOf(dialect, b));
                 for (; !rows.isEOF(); rows.MoveNext()) {
                     const sql::FieldValue alt = rows.Field(QStringLiteral("AltID"));
                     if (alt.isNull()) continue;
@@ -165,7 +165,7 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
             }
             try {
                 sql::Recordset rows;
-                OpenSql(rows, *cnData, bulk::SelectFactoryLinksOf(dialect, b));
+                OpenSql(rows, cnData, bulk::SelectFactoryLinksOf(dialect, b));
                 for (; !rows.isEOF(); rows.MoveNext()) {
                     factoryLinks[rows.Field(QStringLiteral("PartID")).int32()].push_back(
                         rows.Field(QStringLiteral("FacID")).int32());
@@ -180,36 +180,34 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
 
         // What the batch adds and rewrites, in one transaction.
         {
-            sql::TransactionGuard batch(*cnData);
+            sql::TransactionGuard batch(cnData);
             if (const std::vector<int32_t> taken = ids.TakeReleased(); !taken.empty()) {
-                merge::InPieces(taken, kIdsPerStatement, [&](const std::vector<int32_t>& piece) {
-                    ExecuteSql(*cnData, bulk::DeletePoolIds(series, piece));
+                InPieces(taken, idsPerStatement, [&](const std::vector<int32_t>& piece) {
+                    ExecuteSql(cnData, bulk::DeletePoolIds(series, piece));
                 });
             }
             if (const auto move = ids.TakeCounterMove()) {
                 if (move->created) {
-                    ExecuteSql(*cnData, product::InsertLastID(series, move->to));
+                    ExecuteSql(cnData, product::InsertLastID(series, move->to));
                 } else {
                     qint64 changed = 0;
-                    ExecuteSql(*cnData, product::UpdateLastID(series, move->to, move->from),
+                    ExecuteSql(cnData, product::UpdateLastID(series, move->to, move->from),
                                &changed);
                     if (changed != 1) {
-                        throw VelthornError(
-                            QStringLiteral("the counter of %1 was changed by another user")
-                                .arg(series));
+                        throw VelthornError(db::CounterChangedByAnotherUser(series));
                     }
                 }
             }
             const size_t partsPerInsert =
-                static_cast<size_t>(dialect.RowsPerInsert(static_cast<int>(info.words.size())));
-            merge::InPieces(plan.partRows(), partsPerInsert,
-                            [&](const std::vector<std::vector<QString>>& piece) {
-                                ExecuteSql(*cnData, bulk::InsertPartRows(b, piece));
-                            });
-            merge::InPieces(plan.altRows(), static_cast<size_t>(dialect.RowsPerInsert(6)),
-                            [&](const std::vector<QStringList>& piece) {
-                                ExecuteSql(*cnData, bulk::InsertAltRows(b, piece));
-                            });
+                static_cast<size_t>(RowsPerInsert(static_cast<int>(info.words.size())));
+            InPieces(plan.partRows(), partsPerInsert,
+                     [&](const std::vector<std::vector<QString>>& piece) {
+                         ExecuteSql(cnData, bulk::InsertPartRows(b, piece));
+                     });
+            InPieces(plan.altRows(), static_cast<size_t>(RowsPerInsert(6)),
+                     [&](const std::vector<QStringList>& piece) {
+                         ExecuteSql(cnData, bulk::InsertAltRows(b, piece));
+                     });
             std::vector<int32_t> replaced, factoryParts;
             std::vector<std::pair<int32_t, int32_t>> groupInserts, factoryInserts;
             for (const auto& write : plan.GroupWrites()) {
@@ -222,53 +220,51 @@ int frmCorvatel::BulkAddNewPart(int16_t n) {
                 for (int32_t factory : write.factories)
                     factoryInserts.emplace_back(write.partId, factory);
             }
-            merge::InPieces(replaced, kIdsPerStatement, [&](const std::vector<int32_t>& piece) {
-                ExecuteSql(*cnData, bulk::DeleteGroupRowsOf(b, piece));
+            InPieces(replaced, idsPerStatement, [&](const std::vector<int32_t>& piece) {
+                ExecuteSql(cnData, bulk::DeleteGroupRowsOf(b, piece));
             });
-            merge::InPieces(factoryParts, kIdsPerStatement, [&](const std::vector<int32_t>& piece) {
-                ExecuteSql(*cnData, bulk::DeleteFactoryLinksOf(b, piece));
+            InPieces(factoryParts, idsPerStatement, [&](const std::vector<int32_t>& piece) {
+                ExecuteSql(cnData, bulk::DeleteFactoryLinksOf(b, piece));
             });
-            const size_t linksPerInsert = static_cast<size_t>(dialect.RowsPerInsert(3));
-            merge::InPieces(groupInserts, linksPerInsert,
-                            [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                                ExecuteSql(*cnData, bulk::InsertGroupRows(b, piece));
-                            });
-            merge::InPieces(factoryInserts, linksPerInsert,
-                            [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                                ExecuteSql(*cnData, bulk::InsertFactoryLinks(b, piece));
-                            });
+            const size_t linksPerInsert = static_cast<size_t>(RowsPerInsert(3));
+            InPieces(groupInserts, linksPerInsert,
+                     [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                         ExecuteSql(cnData, bulk::InsertGroupRows(b, piece));
+                     });
+            InPieces(factoryInserts, linksPerInsert,
+                     [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                         ExecuteSql(cnData, bulk::InsertFactoryLinks(b, piece));
+                     });
             batch.Commit();
         }
         counter += static_cast<int32_t>(plan.completed());
         if (!plan.batch().empty()) {
             const schema::pricelist::ListRow& last =
                 plan.batch()[std::max<size_t>(plan.completed(), 1) - 1];
-            view_.SetText(Control::txtQTY, stage + QString::number(merge::Percent(counter, total)) +
-                                               texts::kPercent);
-            view_.SetText(Control::txtPartNO,
-                          merge::PartLine(last.kind, last.partNO,
-                                          last.tName.isEmpty() ? last.eName : last.tName,
-                                          last.model, QStringLiteral("   ")));
+            ShowChunkProgress(Stage::AddingNew, n, counter, total);
+            ctx_.progress.ShowPart(PartLine(last.kind, last.partNO,
+                                            last.tName.isEmpty() ? last.eName : last.tName,
+                                            last.model, QStringLiteral("   ")));
         }
         if (plan.failure()) {
             addSummary();
             // The staged rows of the parts added stay no longer than these parts; the failing
             // part's rows, and those after it, stay staged.
-            ExecuteSql(*cnData, bulk::IndexWork(dialect, "vt_staged", "partno"));
-            ExecuteSql(*cnData, bulk::DeleteStagedRowsBefore(
-                                    dialect, b, seqs.at(plan.StagedIndexOf(plan.completed()))));
+            ExecuteSql(cnData, bulk::IndexWork(dialect, "vt_staged", "partno"));
+            ExecuteSql(cnData, bulk::DeleteStagedRowsBefore(
+                                   dialect, b, seqs.at(plan.StagedIndexOf(plan.completed()))));
             throw VelthornError(*plan.failure());
         }
     }
     addSummary();
     // Every staged part was added: the brand's staged rows are used up.
-    ExecuteSql(*cnData, product::DeleteStaged(b));
+    ExecuteSql(cnData, product::DeleteStaged(b));
 
     // Placeholder repair: no group row for part 0, exactly one alternate-price row 0.
-    ExecuteSql(*cnData, product::DeleteGroupRows(b, 0));
-    ExecuteSql(*cnData, product::DeleteAltPlaceholder(b));
-    ExecuteSql(*cnData, product::InsertAltPlaceholder(b, version.altSale()));
+    ExecuteSql(cnData, product::DeleteGroupRows(b, 0));
+    ExecuteSql(cnData, product::DeleteAltPlaceholder(b));
+    ExecuteSql(cnData, product::InsertAltPlaceholder(b, version.altSale()));
     return 0;
 }
 
-}  // namespace velthorn
+}  // namespace velthorn::merge

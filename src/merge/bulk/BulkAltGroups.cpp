@@ -4,15 +4,14 @@
 #include <unordered_map>
 
 #include "base/Error.h"
-#include "form/Texts.h"
-#include "form/frmCorvatel.h"
-#include "merge/bulk/BulkEngine.h"
+#include "merge/bulk/Bulk.h"
 #include "merge/bulk/GroupRebuild.h"
+#include "schema/BulkStatements.h"
 #include "schema/ProductStatements.h"
 #include "sql/Recordset.h"
 #include "sql/TransactionGuard.h"
 
-namespace velthorn {
+namespace velthorn::merge {
 
 namespace bulk = schema::bulk;
 
@@ -37,50 +36,51 @@ std::unordered_map<int32_t, std::vector<int32_t>> ReadLinks(Open open, const cha
 }
 }  // namespace
 
-void frmCorvatel::BulkRebuildAltGroups() {
+void Bulk::RebuildAltGroups() {
     namespace product = schema::product;
-    const int32_t b = lngBrandID;
-    view_.SetText(Control::txtQTY, texts::kRegrouping + strBrand);
-    view_.DoEvents();
-    ExecuteSql(*cnData, product::ClearWorkList());
-    ExecuteSql(*cnData, product::DeleteGroupRows(b, 0));
-    ExecuteSql(*cnData, product::FillWorkList(b));
-    ExecuteSql(*cnData, product::DeleteInvalidWorkListEntries());
+    const int32_t b = ctx_.lngBrandID;
+    sql::Connection& cnData = *ctx_.cnData;
+    ctx_.progress.Show(Stage::Regrouping);
+    ctx_.progress.Pump();
+    ExecuteSql(cnData, product::ClearWorkList());
+    ExecuteSql(cnData, product::DeleteGroupRows(b, 0));
+    ExecuteSql(cnData, product::FillWorkList(b));
+    ExecuteSql(cnData, product::DeleteInvalidWorkListEntries());
 
     std::vector<int32_t> workList;
     {
         sql::Recordset parts;
-        OpenSql(parts, *cnData, bulk::SelectWorkListInOrder());
+        OpenSql(parts, cnData, bulk::SelectWorkListInOrder());
         for (; !parts.isEOF(); parts.MoveNext())
             workList.push_back(parts.Field(QStringLiteral("PartID")).int32());
         parts.Close();
     }
     const auto alternates = ReadLinks(
-        [&](sql::Recordset& rows) { OpenSql(rows, *cnData, bulk::SelectExistingGroupRows(b)); },
+        [&](sql::Recordset& rows) { OpenSql(rows, cnData, bulk::SelectExistingGroupRows(b)); },
         "AltID");
     const auto factories = ReadLinks(
-        [&](sql::Recordset& rows) { OpenSql(rows, *cnData, bulk::SelectAllFactoryLinks(b)); },
+        [&](sql::Recordset& rows) { OpenSql(rows, cnData, bulk::SelectAllFactoryLinks(b)); },
         "FacID");
-    const merge::RebuiltGroups rebuilt = merge::RebuildGroups(workList, alternates, factories);
-    view_.DoEvents();
+    const RebuiltGroups rebuilt = RebuildGroups(workList, alternates, factories);
+    ctx_.progress.Pump();
 
-    sql::TransactionGuard rewrite(*cnData);
-    ExecuteSql(*cnData, bulk::DeleteGroupRowsOfParts(b));
-    ExecuteSql(*cnData, bulk::DeleteFactoryLinksOfParts(b));
-    const size_t perInsert = static_cast<size_t>(bulk_->RowsPerInsert(3));
-    merge::InPieces(rebuilt.groupRows, perInsert,
-                    [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                        ExecuteSql(*cnData, bulk::InsertGroupRows(b, piece));
-                        view_.SetText(Control::txtPartNO, QString::number(piece.back().first));
-                        view_.DoEvents();
-                    });
-    merge::InPieces(rebuilt.factoryRows, perInsert,
-                    [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                        ExecuteSql(*cnData, bulk::InsertFactoryLinks(b, piece));
-                    });
-    ExecuteSql(*cnData, product::ClearWorkList());
+    sql::TransactionGuard rewrite(cnData);
+    ExecuteSql(cnData, bulk::DeleteGroupRowsOfParts(b));
+    ExecuteSql(cnData, bulk::DeleteFactoryLinksOfParts(b));
+    const size_t perInsert = static_cast<size_t>(RowsPerInsert(3));
+    InPieces(rebuilt.groupRows, perInsert,
+             [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                 ExecuteSql(cnData, bulk::InsertGroupRows(b, piece));
+                 ctx_.progress.ShowPart(QString::number(piece.back().first));
+                 ctx_.progress.Pump();
+             });
+    InPieces(rebuilt.factoryRows, perInsert,
+             [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
+                 ExecuteSql(cnData, bulk::InsertFactoryLinks(b, piece));
+             });
+    ExecuteSql(cnData, product::ClearWorkList());
     rewrite.Commit();
-    summary_.groupsRewritten += rebuilt.groups;
+    ctx_.counts.groupsRewritten += rebuilt.groups;
 }
 
-}  // namespace velthorn
+}  // namespace velthorn::merge

@@ -1,52 +1,53 @@
 // The checks of the bulk engine: a chunk's rows are staged once, and one statement reads the
 // stored prices of every row's part (its first row); the difference rule is applied to them as
 // they are read, exactly as the amounts go.
+#include <optional>
+
 #include "base/Error.h"
-#include "form/Texts.h"
-#include "form/frmCorvatel.h"
 #include "keys/FindNumbers.h"
+#include "merge/ChangeReport.h"
 #include "merge/ListRows.h"
-#include "merge/bulk/BulkEngine.h"
+#include "merge/bulk/Bulk.h"
+#include "schema/BulkStatements.h"
 #include "schema/PriceListStatements.h"
 #include "schema/SqlValues.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
 #include "sql/Recordset.h"
 
-namespace velthorn {
+namespace velthorn::merge {
 
 namespace bulk = schema::bulk;
-using merge::StoredPrices;
 using schema::Amount;
 using schema::Num;
 using schema::Quote;
 
-void frmCorvatel::BulkCheckListRows(
+void Bulk::CheckListRows(
     bool renewPerChunk,
     const std::function<void(const schema::pricelist::ListRow&, const StoredPrices&)>& onDifference,
     const std::function<void()>& afterChunk) {
     namespace pl = schema::pricelist;
-    const schema::VersionInfo& version = Version();
+    const schema::VersionInfo& version = ctx_.Version();
     const bool byFind = version.searchByFindNumber();
     ForEachChunk([&](int16_t n) {
-        if (renewPerChunk) RenewDataConnection();
-        const schema::Dialect& dialect = *bulk_;
-        ExecuteSql(*cnData, bulk::DropWork(dialect, "vt_check"));
-        ExecuteSql(*cnData, bulk::CreateWork(dialect, "vt_check", bulk::CheckColumns()));
+        if (renewPerChunk) ctx_.renewData();
+        const schema::Dialect& dialect = dialect_;
+        sql::Connection& cnData = *ctx_.cnData;
+        sql::Recordset& rsList = *ctx_.rsList;
+        ExecuteSql(cnData, bulk::DropWork(dialect, "vt_check"));
+        ExecuteSql(cnData, bulk::CreateWork(dialect, "vt_check", bulk::CheckColumns()));
 
-        OpenSql(*rsList, *cnPriceList, pl::SelectChunkForCheck(n));
-        const int32_t total = rsList->RecordCount();
+        OpenSql(rsList, *ctx_.cnPriceList, pl::SelectChunkForCheck(n));
+        const int32_t total = rsList.RecordCount();
         const QString table = schema::Chunk(n);
-        const QString stage = texts::kChecking + strBrand + QStringLiteral("_") +
-                              QString::number(n) + QStringLiteral("  ");
         // A batch of the chunk's rows is held here while the numbers alone are staged and looked
         // up at once; the rows that differ are then handed on in list order.
         std::vector<pl::ListRow> batch;
-        batch.reserve(merge::kBulkBatchRows);
+        batch.reserve(static_cast<size_t>(batchRows_));
         int32_t counter = 0;
         const auto lookUp = [&] {
             if (batch.empty()) return;
-            ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_check"));
+            ExecuteSql(cnData, bulk::ClearWork(dialect, "vt_check"));
             std::vector<QStringList> numbers;
             numbers.reserve(batch.size());
             for (size_t k = 0; k < batch.size(); ++k) {
@@ -54,15 +55,14 @@ void frmCorvatel::BulkCheckListRows(
                 numbers.push_back({Num(static_cast<int64_t>(k)), Quote(row.kind),
                                    Quote(byFind ? keys::MakeFindNO(row.partNO) : row.partNO)});
             }
-            merge::InPieces(numbers, static_cast<size_t>(dialect.RowsPerInsert(3)),
-                            [&](const std::vector<QStringList>& piece) {
-                                ExecuteSql(*cnData,
-                                           bulk::InsertRows(dialect.Work("vt_check"), piece));
-                            });
+            InPieces(numbers, static_cast<size_t>(RowsPerInsert(3)),
+                     [&](const std::vector<QStringList>& piece) {
+                         ExecuteSql(cnData, bulk::InsertRows(dialect.Work("vt_check"), piece));
+                     });
             sql::Recordset stored;
-            OpenSql(
-                stored, *cnData,
-                bulk::SelectStoredForChecks(dialect, lngBrandID, version.priceColumns(), byFind));
+            OpenSql(stored, cnData,
+                    bulk::SelectStoredForChecks(dialect, ctx_.lngBrandID, version.priceColumns(),
+                                                byFind));
             for (; !stored.isEOF(); stored.MoveNext()) {
                 const pl::ListRow& row =
                     batch.at(static_cast<size_t>(stored.Field(QStringLiteral("ord")).int32()));
@@ -72,69 +72,74 @@ void frmCorvatel::BulkCheckListRows(
                     prices.price = stored.Field(QStringLiteral("StoredPrice")).currency();
                     prices.sale = stored.Field(QStringLiteral("StoredSale")).currency();
                 }
-                prices.difference = merge::DifferenceOf(found, prices, row);
-                if (prices.difference != merge::Difference::None) onDifference(row, prices);
+                prices.difference = DifferenceOf(found, prices, row);
+                if (prices.difference != Difference::None) onDifference(row, prices);
             }
             stored.Close();
-            BulkShowProgress(stage, counter, total, batch.back(), QStringLiteral("  "));
+            ShowProgress(Stage::Checking, n, counter, total, batch.back(), QStringLiteral("  "));
             batch.clear();
         };
         std::optional<VelthornError> bad;
-        while (!rsList->isEOF()) {
+        while (!rsList.isEOF()) {
             try {
-                batch.push_back(
-                    merge::ReadListRow(*rsList, merge::ListColumns::Check, table, counter + 1));
+                batch.push_back(ReadListRow(rsList, ListColumns::Check, table, counter + 1));
             } catch (const VelthornError& error) {
                 bad = error;  // the rows before it are checked first
                 break;
             }
             ++counter;
-            if (batch.size() == static_cast<size_t>(merge::kBulkBatchRows)) lookUp();
-            rsList->MoveNext();
+            if (batch.size() == static_cast<size_t>(batchRows_)) lookUp();
+            rsList.MoveNext();
         }
-        rsList->Close();
+        rsList.Close();
         lookUp();
         afterChunk();
         if (bad) throw *bad;
     });
 }
 
-void frmCorvatel::BulkCheckPrices() {
+void Bulk::CheckPrices() {
     namespace pl = schema::pricelist;
-    view_.SetText(Control::txtQTY, texts::kCheckingStart + strBrand);
-    view_.DoEvents();
-    ExecuteSql(*cnPriceList, pl::ClearSecondPass());
+    ctx_.progress.Show(Stage::CheckingStart);
+    ctx_.progress.Pump();
+    sql::Connection& cnPriceList = *ctx_.cnPriceList;
+    ExecuteSql(cnPriceList, pl::ClearSecondPass());
     // Several rows to an insert where the price list is an embedded file; one each in an Access
     // file, whose driver takes no multi-row insert.
-    const schema::Dialect& listDialect = cnPriceList->dialect();
-    merge::RowBatch secondPass(listDialect.multiRowInserts() ? listDialect.RowsPerInsert(14) : 1,
-                               [this](const std::vector<QStringList>& rows) {
-                                   ExecuteSql(*cnPriceList, bulk::InsertSecondPassRows(rows));
-                               });
-    BulkCheckListRows(
+    const schema::Dialect& listDialect = cnPriceList.dialect();
+    RowBatch secondPass(
+        listDialect.multiRowInserts() ? std::min(listDialect.RowsPerInsert(14), batchRows_) : 1,
+        [&](const std::vector<QStringList>& rows) {
+            ExecuteSql(cnPriceList, bulk::InsertSecondPassRows(rows));
+        });
+    CheckListRows(
         false,
         [&](const pl::ListRow& row, const StoredPrices&) {
-            ++summary_.secondPassRows;
+            ++ctx_.counts.secondPassRows;
             secondPass.Add(pl::SecondPassValues(row));
         },
         [&] { secondPass.Flush(); });
-    view_.DoEvents();
-    view_.SetText(Control::txtQTY, texts::kChecking + strBrand + texts::kHundredPercent);
+    ctx_.progress.Pump();
+    ctx_.progress.Show(Stage::CheckingDone);
 }
 
-void frmCorvatel::BulkComparePrices() {
-    view_.SetText(Control::txtQTY, texts::kCheckingStart + strBrand);
-    view_.DoEvents();
-    ClearDetailLines();
-    int reportRow = 1;
-    BulkCheckListRows(
+void Bulk::ComparePrices() {
+    ctx_.progress.Show(Stage::CheckingStart);
+    ctx_.progress.Pump();
+    ctx_.report.lines.clear();
+    ctx_.progress.StartReport();
+    int number = 1;
+    CheckListRows(
         true,
         [&](const schema::pricelist::ListRow& row, const StoredPrices& stored) {
-            WriteReportLine(reportRow++, row, stored);
+            // The report's line: ChangeReport.h.
+            ctx_.report.lines.push_back(MakeReportLine(number++, row, stored));
+            ++ctx_.counts.reportLines;
+            ctx_.progress.AddReportLine(ctx_.report.lines.back());
         },
         [] {});
-    view_.DoEvents();
-    view_.SetText(Control::txtQTY, texts::kChecking + strBrand + texts::kHundredPercent);
+    ctx_.progress.Pump();
+    ctx_.progress.Show(Stage::CheckingDone);
 }
 
-}  // namespace velthorn
+}  // namespace velthorn::merge

@@ -4,13 +4,16 @@
 // writes it, per target table: what the rows would have written one after another, since within
 // a chunk no part is added and the same rows are found all along. Calls that find nothing are
 // staged for adding in the order they were made.
+#include <algorithm>
+#include <optional>
+
 #include "base/Error.h"
 #include "base/Text.h"
-#include "form/Texts.h"
-#include "form/frmCorvatel.h"
 #include "keys/FindNumbers.h"
 #include "merge/ListRows.h"
-#include "merge/bulk/BulkEngine.h"
+#include "merge/Rules.h"
+#include "merge/bulk/Bulk.h"
+#include "schema/BulkStatements.h"
 #include "schema/PriceListStatements.h"
 #include "schema/ProductStatements.h"
 #include "schema/SqlValues.h"
@@ -19,7 +22,7 @@
 #include "sql/Recordset.h"
 #include "sql/TransactionGuard.h"
 
-namespace velthorn {
+namespace velthorn::merge {
 
 namespace bulk = schema::bulk;
 using schema::Amount;
@@ -33,54 +36,149 @@ const QString kThreeBlanks = QStringLiteral("   ");
 int64_t OrdOf(int64_t rowIndex, int slot) {
     return rowIndex * 3 + slot;
 }
+
+// The found part's writes of Rules.h as the bulk statements name them: the group of call columns
+// whose last call gives a column its value, and the call column holding it.
+QString GroupOf(Written group) {
+    switch (group) {
+        case Written::ReplacementNumber:
+            return QStringLiteral("slatno");
+        case Written::EnglishName:
+            return QStringLiteral("ename");
+        case Written::ThaiName:
+            return QStringLiteral("tname");
+        case Written::Model:
+            return QStringLiteral("model");
+        case Written::Import:
+            return QStringLiteral("imp");
+        case Written::Prices:
+            break;
+    }
+    return QString();  // the prices, which every row found takes
+}
+
+QString CallColumnOf(Value value) {
+    switch (value) {
+        case Value::ReplacementNumber:
+            return QStringLiteral("slatno");
+        case Value::EnglishName:
+            return QStringLiteral("ename");
+        case Value::EnglishFind:
+            return QStringLiteral("efind");
+        case Value::ThaiName:
+            return QStringLiteral("tname");
+        case Value::ThaiFind:
+            return QStringLiteral("tfind");
+        case Value::ThaiKey:
+            return QStringLiteral("tkey");
+        case Value::Model:
+            return QStringLiteral("model");
+        case Value::Import:
+            return QStringLiteral("imp");
+        case Value::Price:
+            return QStringLiteral("price");
+        case Value::Sale:
+            return QStringLiteral("sale");
+    }
+    return QString();
+}
+
+struct TargetTable {
+    Target target;
+    QString table, key;
+    int32_t brandFilter;  // 0: the table holds one brand's rows only
+    std::vector<bulk::WinnerAssignment> sets;
+};
+
+// Per target table, in the order Rules.h first names it, every column it writes.
+std::vector<TargetTable> TargetTables(const schema::VersionInfo& version, int32_t b) {
+    std::vector<TargetTable> tables;
+    for (const FoundPartWrite& write : FoundPartWrites(version)) {
+        auto it = std::find_if(tables.begin(), tables.end(),
+                               [&write](const TargetTable& t) { return t.target == write.target; });
+        if (it == tables.end()) {
+            TargetTable table{write.target, {}, QStringLiteral("PartID"), b, {}};
+            switch (write.target) {
+                case Target::Part:
+                    table.table = schema::Pta(b);
+                    table.brandFilter = 0;
+                    break;
+                case Target::MovementStock:
+                    table.table = QStringLiteral("MovementStock");
+                    break;
+                case Target::Spg:
+                    table.table = QStringLiteral("SPG");
+                    break;
+                case Target::PriceTable:
+                    table.table = QStringLiteral("Price");
+                    break;
+                case Target::SaleTable:
+                    table.table = QStringLiteral("Sale");
+                    break;
+                case Target::AltPrices:
+                    table.table = schema::Alt(b);
+                    table.key = QStringLiteral("AltID");
+                    table.brandFilter = 0;
+                    break;
+            }
+            tables.push_back(table);
+            it = tables.end() - 1;
+        }
+        for (const auto& [column, value] : write.columns)
+            it->sets.push_back({GroupOf(write.group), column, CallColumnOf(value)});
+    }
+    return tables;
+}
 }  // namespace
 
-void frmCorvatel::BulkPrepareCallTables() {
-    const schema::Dialect& dialect = *bulk_;
+int Bulk::RowsPerInsert(int columns) const {
+    return std::max(1, std::min(dialect_.RowsPerInsert(columns), batchRows_));
+}
+
+void Bulk::PrepareCallTables() {
     for (const auto& [table, columns] : {std::pair{"vt_calls", &bulk::CallColumns()},
                                          {"vt_match", &bulk::MatchColumns()},
                                          {"vt_win", &bulk::WinnerColumns()}}) {
-        ExecuteSql(*cnData, bulk::DropWork(dialect, table));
-        ExecuteSql(*cnData, bulk::CreateWork(dialect, table, *columns));
+        ExecuteSql(*ctx_.cnData, bulk::DropWork(dialect_, table));
+        ExecuteSql(*ctx_.cnData, bulk::CreateWork(dialect_, table, *columns));
     }
     // The calls that found nothing are told by their missing matches.
-    ExecuteSql(*cnData, bulk::IndexWork(dialect, "vt_match", "ord"));
+    ExecuteSql(*ctx_.cnData, bulk::IndexWork(dialect_, "vt_match", "ord"));
 }
 
-merge::RowBatch frmCorvatel::BulkCallBatch() {
-    return merge::RowBatch(bulk_->RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
-                           [this](const std::vector<QStringList>& rows) {
-                               ExecuteSql(*cnData, bulk::InsertRows(bulk_->Work("vt_calls"), rows));
-                           });
+RowBatch Bulk::CallBatch() {
+    return RowBatch(RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
+                    [this](const std::vector<QStringList>& rows) {
+                        ExecuteSql(*ctx_.cnData, bulk::InsertRows(dialect_.Work("vt_calls"), rows));
+                    });
 }
 
-void frmCorvatel::BulkShowProgress(const QString& stage, int32_t counter, int32_t total,
-                                   const schema::pricelist::ListRow& row, const QString& gap) {
-    view_.SetText(Control::txtQTY,
-                  stage + QString::number(merge::Percent(counter, total)) + texts::kPercent);
-    view_.SetText(Control::txtPartNO,
-                  merge::PartLine(row.kind, row.partNO, row.tName, row.model, gap));
-    view_.DoEvents();
+void Bulk::ShowProgress(Stage stage, int16_t chunk, int32_t counter, int32_t total,
+                        const schema::pricelist::ListRow& row, const QString& gap) {
+    ShowChunkProgress(stage, chunk, counter, total);
+    ctx_.progress.ShowPart(PartLine(row.kind, row.partNO, row.tName, row.model, gap));
+    ctx_.progress.Pump();
 }
 
-void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::ListRow& row,
-                               int64_t rowIndex, bool withSlots) {
-    const bool byFind = Version().searchByFindNumber();
+void Bulk::AddCalls(RowBatch& calls, const schema::pricelist::ListRow& row, int64_t rowIndex,
+                    bool withSlots) {
+    const schema::VersionInfo& version = ctx_.Version();
+    const bool byFind = version.searchByFindNumber();
     // The Thai search key is made only where a call writes it; a name too long for one fails
     // the call that would, which the merge finds out.
     QString thaiKey;
-    if (!Version().findTexts()) {
+    if (!version.findTexts()) {
         try {
             thaiKey = keys::MakeThaiFind(row.tName);
         } catch (const VelthornError& error) {
             thaiKeyFailures_.push_back({OrdOf(rowIndex, 0), error.message()});
         }
     }
-    // What every call of the row writes alike is made once.
+    // What every call of the row writes alike is made once (the values of Rules.h).
     const QString eName = Quote(row.eName), tName = Quote(row.tName), model = Quote(row.model),
                   import = Quote(row.import), price = Amount(row.price), sale = Amount(row.sale),
-                  eFind = Quote(merge::FindText(row.eName, row.model)),
-                  tFind = Quote(merge::FindText(row.tName, row.model)), tKey = Quote(thaiKey);
+                  eFind = Quote(FindText(row.eName, row.model)),
+                  tFind = Quote(FindText(row.tName, row.model)), tKey = Quote(thaiKey);
     const auto add = [&](int slot, const QString& kind, const QString& number, const QString& lAtNO,
                          const QString& lKind, const QString& altNO, const QString& aKind) {
         calls.Add({Num(OrdOf(rowIndex, slot)), Quote(kind), Quote(number),
@@ -90,18 +188,19 @@ void frmCorvatel::BulkAddCalls(merge::RowBatch& calls, const schema::pricelist::
     };
     add(0, row.kind, row.partNO, row.lAtNO, row.lKind, row.altNO, row.aKind);
     if (!withSlots) return;
-    if (!row.lAtNO.isEmpty() && row.lAtNO != row.partNO)
+    // Which slots count: Rules.h.
+    if (SlotCounts(row.lAtNO, row.partNO))
         add(1, row.lKind, row.lAtNO, QString(), QString(), QString(), QString());
-    if (!row.altNO.isEmpty() && row.altNO != row.partNO)
+    if (SlotCounts(row.altNO, row.partNO))
         add(2, row.aKind, row.altNO, QString(), QString(), QString(), QString());
 }
 
-void frmCorvatel::BulkMergeCalls() {
-    const schema::Dialect& dialect = *bulk_;
-    const schema::VersionInfo& version = Version();
-    const int32_t b = lngBrandID;
-    sql::TransactionGuard batch(*cnData);
-    ExecuteSql(*cnData, bulk::InsertMatches(dialect, b, version.searchByFindNumber()));
+void Bulk::MergeCalls() {
+    const schema::VersionInfo& version = ctx_.Version();
+    const int32_t b = ctx_.lngBrandID;
+    sql::Connection& cnData = *ctx_.cnData;
+    sql::TransactionGuard batch(cnData);
+    ExecuteSql(cnData, bulk::InsertMatches(dialect_, b, version.searchByFindNumber()));
 
     // A part row that cannot be read, or a Thai name too long for its key on a row that takes
     // it, stops the merge at its list row: the rows before it are merged, it is not.
@@ -109,7 +208,7 @@ void frmCorvatel::BulkMergeCalls() {
     QString stopReason;
     {
         sql::Recordset first;
-        OpenSql(first, *cnData, bulk::SelectFirstUnreadableMatch(dialect));
+        OpenSql(first, cnData, bulk::SelectFirstUnreadableMatch(dialect_));
         const sql::FieldValue ord = first.Field(QStringLiteral("ord"));
         if (!ord.isNull()) {
             stopAt = ord.raw().toLongLong();
@@ -121,7 +220,7 @@ void frmCorvatel::BulkMergeCalls() {
     for (const auto& [ord, reason] : thaiKeyFailures_) {
         if (stopAt >= 0 && ord >= stopAt) break;
         sql::Recordset takes;
-        OpenSql(takes, *cnData, bulk::SelectUnprotectedMatchesOfRow(dialect, ord));
+        OpenSql(takes, cnData, bulk::SelectUnprotectedMatchesOfRow(dialect_, ord));
         const bool written = takes.Field(QStringLiteral("Rows")).int32() > 0;
         takes.Close();
         if (written) {
@@ -133,145 +232,101 @@ void frmCorvatel::BulkMergeCalls() {
     thaiKeyFailures_.clear();
     if (stopAt >= 0) {
         stopAt -= stopAt % 3;
-        ExecuteSql(*cnData, bulk::DeleteCallsFrom(dialect, "vt_calls", stopAt));
-        ExecuteSql(*cnData, bulk::DeleteCallsFrom(dialect, "vt_match", stopAt));
+        ExecuteSql(cnData, bulk::DeleteCallsFrom(dialect_, "vt_calls", stopAt));
+        ExecuteSql(cnData, bulk::DeleteCallsFrom(dialect_, "vt_match", stopAt));
     }
 
-    const bool findTexts = version.findTexts();
-    const schema::PriceColumns prices = version.priceColumns();
-    using Sets = std::vector<bulk::WinnerAssignment>;
-    struct Target {
-        QString table, key;
-        Sets sets;
-        int32_t brandFilter;
-    };
-    const QString pta = schema::Pta(b);
-    const QString id = QStringLiteral("PartID");
-    const QString all;  // the prices' group
-    // Per table, every column a call writes, with the group whose last call gives its value.
-    Sets ptaSets = {{"slatno", "lAtNO", "slatno"}};
-    if (findTexts) {
-        ptaSets.insert(ptaSets.end(), {{"ename", "EFind", "efind"},
-                                       {"ename", "EName", "ename"},
-                                       {"tname", "TFind", "tfind"},
-                                       {"tname", "TName", "tname"}});
-    } else {
-        ptaSets.insert(ptaSets.end(), {{"ename", "EName", "ename"},
-                                       {"tname", "IndTName", "tkey"},
-                                       {"tname", "TName", "tname"}});
-    }
-    ptaSets.insert(ptaSets.end(), {{"model", "Model", "model"},
-                                   {"imp", "Import", "imp"},
-                                   {all, prices.price, "price"},
-                                   {all, prices.sale, "sale"}});
-    Sets altSets = {{all, "APrice", "price"}};
-    if (version.altSale()) altSets.push_back({all, "ASale", "sale"});
-    const std::vector<Target> targets = {
-        {pta, id, ptaSets, 0},
-        {"MovementStock",
-         id,
-         {{"ename", "EName", "ename"}, {"tname", "TName", "tname"}, {"model", "Model", "model"}},
-         b},
-        {"SPG",
-         id,
-         {{"ename", "EName", "ename"},
-          {"tname", "TName", "tname"},
-          {"model", "Model", "model"},
-          {all, "Price", "price"}},
-         b},
-        {"Price", id, {{"tname", "TName", "tname"}, {"model", "Model", "model"}}, b},
-        {"Sale", id, {{"tname", "TName", "tname"}, {"model", "Model", "model"}}, b},
-        {schema::Alt(b), QStringLiteral("AltID"), altSets, 0},
-    };
-    ExecuteSql(*cnData, bulk::ClearWork(dialect, "vt_win"));
-    ExecuteSql(*cnData, bulk::InsertWinners(dialect));
-    for (const Target& target : targets) {
-        ExecuteSql(*cnData, bulk::UpdateFromWinners(dialect, target.table, target.key, target.sets,
-                                                    target.brandFilter));
+    // Every column a call writes, per table, set from the last call that writes it: the found
+    // part's writes of Rules.h (the row-by-row engine's rendering: rowbyrow/UpdatePart.cpp).
+    ExecuteSql(cnData, bulk::ClearWork(dialect_, "vt_win"));
+    ExecuteSql(cnData, bulk::InsertWinners(dialect_));
+    for (const TargetTable& target : TargetTables(version, b)) {
+        ExecuteSql(cnData, bulk::UpdateFromWinners(dialect_, target.table, target.key, target.sets,
+                                                   target.brandFilter));
     }
     {
         sql::Recordset counts;
-        OpenSql(counts, *cnData, bulk::SelectMatchCounts(dialect));
-        summary_.partsUpdated += counts.Field(QStringLiteral("Matched")).raw().toLongLong();
-        summary_.protectedUpdated += counts.Field(QStringLiteral("Protected")).raw().toLongLong();
+        OpenSql(counts, cnData, bulk::SelectMatchCounts(dialect_));
+        ctx_.counts.partsUpdated += counts.Field(QStringLiteral("Matched")).raw().toLongLong();
+        ctx_.counts.protectedUpdated +=
+            counts.Field(QStringLiteral("Protected")).raw().toLongLong();
         counts.Close();
     }
-    ExecuteSql(*cnData, bulk::StageUnmatched(dialect, b));
+    ExecuteSql(cnData, bulk::StageUnmatched(dialect_, b));
     batch.Commit();
     if (stopAt >= 0) throw VelthornError(stopReason);
 }
 
-void frmCorvatel::BulkTransferPriceList() {
-    view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
-    view_.DoEvents();
+void Bulk::TransferPriceList() {
+    ctx_.progress.Show(Stage::Transferring);
+    ctx_.progress.Pump();
     ForEachChunk([&](int16_t n) {
-        RenewDataConnection();
-        ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
-        BulkPrepareCallTables();
+        ctx_.renewData();
+        ExecuteSql(*ctx_.cnData, schema::product::DeleteStaged(ctx_.lngBrandID));
+        PrepareCallTables();
 
-        OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectChunkForTransfer(n));
-        const int32_t total = rsList->RecordCount();
+        sql::Recordset& rsList = *ctx_.rsList;
+        OpenSql(rsList, *ctx_.cnPriceList, schema::pricelist::SelectChunkForTransfer(n));
+        const int32_t total = rsList.RecordCount();
         const QString table = schema::Chunk(n);
-        const QString stage = texts::kChangingPrices + strBrand + QStringLiteral("_") +
-                              QString::number(n) + QStringLiteral("  ");
-        merge::RowBatch calls = BulkCallBatch();
+        RowBatch calls = CallBatch();
         int32_t counter = 0;
         std::optional<VelthornError> bad;
         schema::pricelist::ListRow row;
-        while (!rsList->isEOF()) {
+        while (!rsList.isEOF()) {
             try {
-                row = merge::ReadListRow(*rsList, merge::ListColumns::Transfer, table, counter + 1);
+                row = ReadListRow(rsList, ListColumns::Transfer, table, counter + 1);
             } catch (const VelthornError& error) {
                 bad = error;  // the rows before it are merged first
                 break;
             }
             if (row.sale.units() == 0) row.sale = row.price;
-            BulkAddCalls(calls, row, counter, true);
+            AddCalls(calls, row, counter, true);
             ++counter;
-            ++summary_.listRows;
-            if (counter % merge::kBulkBatchRows == 0)
-                BulkShowProgress(stage, counter, total, row, kThreeBlanks);
-            rsList->MoveNext();
+            ++ctx_.counts.listRows;
+            if (counter % batchRows_ == 0)
+                ShowProgress(Stage::ChangingPrices, n, counter, total, row, kThreeBlanks);
+            rsList.MoveNext();
         }
-        rsList->Close();
+        rsList.Close();
         calls.Flush();
-        if (counter % merge::kBulkBatchRows != 0)
-            BulkShowProgress(stage, counter, total, row, kThreeBlanks);
-        BulkMergeCalls();
+        if (counter % batchRows_ != 0)
+            ShowProgress(Stage::ChangingPrices, n, counter, total, row, kThreeBlanks);
+        MergeCalls();
         if (bad) throw *bad;
-        BulkAddNewPart(n);
-        view_.SetText(Control::txtQTY, texts::kAddingNew + strBrand + texts::kHundredPercent);
+        AddNewPart(n);
+        ctx_.progress.Show(Stage::AddingNewDone);
     });
 }
 
-void frmCorvatel::BulkTransferPriceListAll() {
-    view_.SetText(Control::txtQTY, texts::kTransferring + strBrand);
-    view_.DoEvents();
-    ExecuteSql(*cnData, schema::product::DeleteStaged(lngBrandID));
-    BulkPrepareCallTables();
+void Bulk::TransferPriceListAll() {
+    ctx_.progress.Show(Stage::Transferring);
+    ctx_.progress.Pump();
+    ExecuteSql(*ctx_.cnData, schema::product::DeleteStaged(ctx_.lngBrandID));
+    PrepareCallTables();
 
-    OpenSql(*rsList, *cnPriceList, schema::pricelist::SelectSecondPassRows());
-    const int32_t total = rsList->RecordCount();
-    const QString stage = texts::kChangingPrices + strBrand + texts::kAllSuffix;
-    merge::RowBatch calls = BulkCallBatch();
+    sql::Recordset& rsList = *ctx_.rsList;
+    OpenSql(rsList, *ctx_.cnPriceList, schema::pricelist::SelectSecondPassRows());
+    const int32_t total = rsList.RecordCount();
+    RowBatch calls = CallBatch();
     int32_t counter = 0;
     schema::pricelist::ListRow row;
-    while (!rsList->isEOF()) {
+    while (!rsList.isEOF()) {
         // The sale price is taken as listed, 0 included; replacement and alternate numbers play
         // no part in this pass.
-        row = merge::ReadListRow(*rsList, merge::ListColumns::SecondPass,
-                                 QStringLiteral("PriceListAll"), counter + 1);
-        BulkAddCalls(calls, row, counter, false);
+        row = ReadListRow(rsList, ListColumns::SecondPass, QStringLiteral("PriceListAll"),
+                          counter + 1);
+        AddCalls(calls, row, counter, false);
         ++counter;
-        if (counter % merge::kBulkBatchRows == 0 || counter == total)
-            BulkShowProgress(stage, counter, total, row, kThreeBlanks);
-        rsList->MoveNext();
+        if (counter % batchRows_ == 0 || counter == total)
+            ShowProgress(Stage::ChangingPricesAll, 0, counter, total, row, kThreeBlanks);
+        rsList.MoveNext();
     }
-    rsList->Close();
+    rsList.Close();
     calls.Flush();
-    BulkMergeCalls();
-    BulkAddNewPart(0);
-    view_.SetText(Control::txtQTY, texts::kAddingNew + strBrand + texts::kHundredPercent);
+    MergeCalls();
+    AddNewPart(0);
+    ctx_.progress.Show(Stage::AddingNewDone);
 }
 
-}  // namespace velthorn
+}  // namespace velthorn::merge

@@ -5,7 +5,8 @@
 namespace velthorn::merge {
 
 namespace {
-// The positive identifiers, each once, in their first order.
+// The positive identifiers, each once, in their first order: the duplicate rule of Rules.h
+// (ClearDuplicates), in one pass over a whole brand.
 std::vector<int32_t> Distinct(const std::vector<int32_t>& ids) {
     std::vector<int32_t> distinct;
     std::unordered_set<int32_t> seen;

@@ -2,30 +2,16 @@
 
 #include "base/Error.h"
 #include "base/Text.h"
+#include "db/Identifiers.h"
 #include "keys/BrandRules.h"
 #include "keys/FindNumbers.h"
 #include "merge/ListRows.h"
+#include "merge/Rules.h"
 #include "schema/SqlValues.h"
 
 namespace velthorn::merge {
 
 using schema::SlotRole;
-
-namespace {
-QString FullNumber(const QString& kind, const QString& number) {
-    return kind.isEmpty() ? number : kind + QStringLiteral("-") + number;
-}
-
-// Later copies of an identifier become 0; the first of each stays.
-void ClearDuplicates(std::vector<int32_t>& ids) {
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i] <= 0) continue;
-        for (size_t j = 0; j < ids.size(); ++j) {
-            if (j != i && ids[j] > 0 && ids[j] == ids[i]) ids[j] = 0;
-        }
-    }
-}
-}  // namespace
 
 // --- identifiers
 
@@ -35,12 +21,13 @@ IdSource::IdSource(QString series, Loaded loaded)
       counterAtBatch_(loaded_.counter),
       counterRowAtBatch_(loaded_.counter.has_value()) {}
 
+// The identifier rule of db/Identifiers.h, on the pool and counter read once (the row-by-row
+// engine's rendering: db::NextID, one identifier at a time).
 int32_t IdSource::Next() {
     while (nextReleased_ < loaded_.released.size()) {
         const int32_t released = loaded_.released[nextReleased_++];
-        // Released identifiers are taken once, every copy of one with it; 0 or less is no
-        // identifier a part could carry.
-        if (released <= 0 ||
+        // Released identifiers are taken once, every copy of one with it.
+        if (!db::Usable(released) ||
             (nextReleased_ > 1 && loaded_.released[nextReleased_ - 2] == released)) {
             continue;
         }
@@ -50,17 +37,14 @@ int32_t IdSource::Next() {
     if (!loaded_.releasedFailure.isEmpty()) throw VelthornError(loaded_.releasedFailure);
     if (!loaded_.counterFailure.isEmpty()) throw VelthornError(loaded_.counterFailure);
     if (!loaded_.counter) {
-        loaded_.counter = 1;
-        return 1;
+        loaded_.counter = db::kFirstID;
+        return db::kFirstID;
     }
-    const int32_t last = *loaded_.counter;
-    if (last >= INT32_MAX || last < 0) {
-        throw VelthornError(QStringLiteral("the counter of %1 stands at %2 and has no next value")
-                                .arg(series_)
-                                .arg(last));
-    }
-    loaded_.counter = last + 1;
-    return last + 1;
+    QString why;
+    const std::optional<int32_t> next = db::NextAfter(*loaded_.counter, series_, &why);
+    if (!next) throw VelthornError(why);
+    loaded_.counter = *next;
+    return *next;
 }
 
 void IdSource::GoBack(const Mark& mark) {
@@ -87,8 +71,9 @@ std::optional<IdSource::CounterMove> IdSource::TakeCounterMove() {
 
 // --- the plan
 
-NewPartsPlan::NewPartsPlan(const schema::LayoutInfo& layout, schema::Dialect dialect, QString brand,
-                           QString version, int32_t brandId, int32_t stamp, IdSource& ids)
+NewPartsPlan::NewPartsPlan(const schema::LayoutInfo& layout, const schema::Dialect& dialect,
+                           QString brand, QString version, int32_t brandId, int32_t stamp,
+                           IdSource& ids)
     : layout_(layout),
       dialect_(dialect),
       brand_(std::move(brand)),
@@ -130,43 +115,26 @@ void NewPartsPlan::StartBatch(std::vector<schema::pricelist::ListRow> staged) {
     }
 }
 
+// The lookup key of a slot: Rules.h.
 LookupKey NewPartsPlan::KeyOf(SlotRole role, const QString& kind, const QString& number) const {
-    if (!layout_.searchByFindNumber) return {kind, number};
-    // Replacement and alternate numbers are found by their find number alone.
-    return {role == SlotRole::Own ? kind : QString(), keys::MakeFindNO(number)};
+    return SlotKey(layout_, role, kind, number);
 }
 
 std::set<LookupKey> NewPartsPlan::KeysToLookUp() const {
     std::set<LookupKey> keys;
     for (const schema::pricelist::ListRow& row : batch_) {
         keys.insert(KeyOf(SlotRole::Own, row.kind, row.partNO));
-        if (!row.lAtNO.isEmpty() && row.lAtNO != row.partNO)
+        if (SlotCounts(row.lAtNO, row.partNO))
             keys.insert(KeyOf(SlotRole::Replacement, row.lKind, row.lAtNO));
-        if (!row.altNO.isEmpty() && row.altNO != row.partNO)
+        if (SlotCounts(row.altNO, row.partNO))
             keys.insert(KeyOf(SlotRole::Alternate, row.aKind, row.altNO));
     }
     return keys;
 }
 
+// A new part's row values: Rules.h (the row-by-row engine's rendering: rowbyrow/AddNewPart.cpp).
 schema::PartRowValues NewPartsPlan::RowValues(const schema::pricelist::ListRow& row) const {
-    schema::PartRowValues values;
-    values.rKind = row.lKind;
-    values.rNumber = row.lAtNO;
-    values.eName = row.eName;
-    values.tName = row.tName.isEmpty() ? row.eName : row.tName;
-    if (layout_.findTexts) {
-        values.eFind = NewPartFindText(row.eName, row.model);
-        values.tFind = NewPartFindText(values.tName, row.model);
-    } else {
-        values.tKey = keys::MakeThaiFind(values.tName);  // raises for a name too long for it
-    }
-    values.model = row.model;
-    values.import = row.import;
-    values.price = row.price;
-    values.sale = row.sale;
-    values.brandId = brandId_;
-    values.stamp = stamp_;
-    return values;
+    return NewPartValues(row, layout_, brandId_, stamp_);
 }
 
 int32_t NewPartsPlan::Resolve(size_t index, schema::PartRowValues values, SlotRole role,
@@ -226,11 +194,11 @@ void NewPartsPlan::ResolveSlots() {
             const schema::PartRowValues values = RowValues(row);
             PlannedPart planned;
             planned.own = Resolve(index, values, SlotRole::Own, row.kind, row.partNO);
-            if (!row.lAtNO.isEmpty() && row.lAtNO != row.partNO) {
+            if (SlotCounts(row.lAtNO, row.partNO)) {
                 planned.replacement =
                     Resolve(index, values, SlotRole::Replacement, row.lKind, row.lAtNO);
             }
-            if (!row.altNO.isEmpty() && row.altNO != row.partNO)
+            if (SlotCounts(row.altNO, row.partNO))
                 planned.alternate =
                     Resolve(index, values, SlotRole::Alternate, row.aKind, row.altNO);
             planned_.push_back(planned);
@@ -289,8 +257,8 @@ void NewPartsPlan::CopyAltAndFactory(size_t index, int32_t own, int32_t replacem
     } else if (const auto links = dbFactories_.find(own); links != dbFactories_.end()) {
         factories = links->second;
     }
-    ClearDuplicates(members);
-    ClearDuplicates(factories);
+    ClearDuplicates(members, members.size());
+    ClearDuplicates(factories, factories.size());
     std::vector<int32_t> kept;
     for (int32_t f : factories) {
         if (f > 0) kept.push_back(f);

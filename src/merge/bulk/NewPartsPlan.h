@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "merge/Rules.h"
+#include "schema/Dialect.h"
 #include "schema/Layouts.h"
 #include "schema/PartRows.h"
 #include "schema/PriceListStatements.h"
@@ -60,15 +62,6 @@ class IdSource {
     bool counterRowAtBatch_ = false;
 };
 
-// A part number to look up, as the layout's lookup rule has it.
-struct LookupKey {
-    QString kind;   // empty: the number alone
-    QString value;  // the number, or its compact find number
-    bool operator<(const LookupKey& other) const {
-        return kind != other.kind ? kind < other.kind : value < other.value;
-    }
-};
-
 // The slots of one staged part that were resolved, and the part rows it added.
 struct PlannedPart {
     int32_t own = 0, replacement = 0, alternate = 0;
@@ -76,7 +69,7 @@ struct PlannedPart {
 
 class NewPartsPlan {
   public:
-    NewPartsPlan(const schema::LayoutInfo& layout, schema::Dialect dialect, QString brand,
+    NewPartsPlan(const schema::LayoutInfo& layout, const schema::Dialect& dialect, QString brand,
                  QString version, int32_t brandId, int32_t stamp, IdSource& ids);
 
     // --- one batch

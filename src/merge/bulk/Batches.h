@@ -1,15 +1,11 @@
 #pragma once
-// What the bulk engine's procedures share: which backends take it, and rows gathered for one
-// multi-row insert.
+// Rows gathered for one multi-row insert, and lists sent in pieces: how the bulk engine sends
+// many rows in few statements.
 #include <QStringList>
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <vector>
-
-#include "schema/BulkStatements.h"
-#include "sql/Connection.h"
 
 namespace velthorn::merge {
 
@@ -44,7 +40,7 @@ void InPieces(const std::vector<T>& items, size_t size, Send send) {
     }
 }
 
-// Rows of the list are read and staged this many at a time; the progress moves per batch.
+// Rows of the list are read, staged and added this many at a time; the progress moves per batch.
 inline constexpr int kBulkBatchRows = 500;
 
 }  // namespace velthorn::merge
