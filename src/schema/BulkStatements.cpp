@@ -70,13 +70,6 @@ QString Joined(const std::vector<int32_t>& ids) {
 }
 
 // Rows of three values, the first always 0 (group rows and factory links).
-QString InsertLinkRows(const QString& table, const std::vector<std::pair<int32_t, int32_t>>& rows) {
-    QStringList values;
-    values.reserve(static_cast<qsizetype>(rows.size()));
-    for (const auto& [part, other] : rows)
-        values << "( 0, " + Num(part) + ", " + Num(other) + " )";
-    return "Insert Into " + table + " Values" + values.join(QStringLiteral(","));
-}
 
 // A call (or list row) finds a part row by its number (or find number), and by its kind code
 // too where it has one.
@@ -181,13 +174,6 @@ QString CreateWork(const Dialect& dialect, const char* table,
     return create + dialect.Work(table) + " (" + definitions.join(QStringLiteral(", ")) + ")";
 }
 
-QString InsertRows(const QString& table, const std::vector<QStringList>& rows) {
-    QStringList values;
-    values.reserve(static_cast<qsizetype>(rows.size()));
-    for (const QStringList& row : rows)
-        values << "( " + row.join(QStringLiteral(", ")) + " )";
-    return "INSERT INTO " + table + " VALUES" + values.join(QStringLiteral(","));
-}
 
 QString ClearWork(const Dialect& dialect, const char* table) {
     return "DELETE FROM " + dialect.Work(table);
@@ -346,38 +332,17 @@ QString DeleteStagedRowsBefore(const Dialect& dialect, int32_t brandId, int64_t 
            " AND s.partno = PriceList.PartNO AND (s.kind = '' OR s.kind = PriceList.Kind))";
 }
 
-QString InsertPartRows(int32_t brandId, const std::vector<std::vector<QString>>& rows) {
-    QStringList values;
-    values.reserve(static_cast<qsizetype>(rows.size()));
-    for (const std::vector<QString>& row : rows) {
-        values << "( " + QStringList(row.begin(), row.end()).join(QStringLiteral(", ")) + " )";
-    }
-    return "Insert Into " + Pta(brandId) + " Values" + values.join(QStringLiteral(","));
-}
 
-QString InsertAltRows(int32_t brandId, const std::vector<QStringList>& rows) {
-    QStringList values;
-    values.reserve(static_cast<qsizetype>(rows.size()));
-    for (const QStringList& row : rows)
-        values << "( " + row.join(QStringLiteral(", ")) + " )";
-    return "Insert Into " + Alt(brandId) + " Values" + values.join(QStringLiteral(","));
-}
 
 QString DeleteGroupRowsOf(int32_t brandId, const std::vector<int32_t>& partIds) {
     return "Delete From " + AltG(brandId) + " Where PartID In (" + Joined(partIds) + ")";
 }
 
-QString InsertGroupRows(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows) {
-    return InsertLinkRows(AltG(brandId), rows);
-}
 
 QString DeleteFactoryLinksOf(int32_t brandId, const std::vector<int32_t>& partIds) {
     return "Delete From " + FacD(brandId) + " Where PartID In (" + Joined(partIds) + ")";
 }
 
-QString InsertFactoryLinks(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows) {
-    return InsertLinkRows(FacD(brandId), rows);
-}
 
 // --- the checks
 
@@ -392,13 +357,6 @@ QString SelectStoredForChecks(const Dialect& dialect, int32_t brandId, const Pri
            ") ORDER BY c.ord";
 }
 
-QString InsertSecondPassRows(const std::vector<QStringList>& rows) {
-    QStringList values;
-    values.reserve(static_cast<qsizetype>(rows.size()));
-    for (const QStringList& row : rows)
-        values << "( " + row.join(QStringLiteral(", ")) + " )";
-    return "Insert Into PriceListAll Values" + values.join(QStringLiteral(","));
-}
 
 // --- the reorganisation of the groups
 

@@ -35,8 +35,6 @@ QString DropWork(const Dialect& dialect, const char* table);
 QString IndexWork(const Dialect& dialect, const char* table, const char* column);
 QString CreateWork(const Dialect& dialect, const char* table,
                    const std::vector<WorkColumn>& columns);
-// One insert of several rows, each already written as statement values.
-QString InsertRows(const QString& table, const std::vector<QStringList>& rows);
 QString ClearWork(const Dialect& dialect, const char* table);
 
 // --- the transfer: calls, the part rows they find, and what each part keeps
@@ -67,6 +65,10 @@ QString SelectMatchCounts(const Dialect& dialect);
 // The calls that found nothing, staged for adding, in the order they were made.
 QString StageUnmatched(const Dialect& dialect, int32_t brandId);
 
+// Rows of a work table, a part table, the alternate-price table, the group and factory-link
+// tables and the second pass's table are inserted by one builder: schema::InsertValues
+// (BoundStatement.h). A group or factory-link row is {0, PartID, AltID or FacID}.
+
 // --- adding the staged parts
 QString CopyStaged(const Dialect& dialect, int32_t brandId);
 QString SelectStagedCount(const Dialect& dialect);
@@ -78,24 +80,18 @@ QString SelectGroupRowsOf(const Dialect& dialect, int32_t brandId);
 // The factory links of the identifiers that name a factory.
 QString SelectFactoryLinksOf(const Dialect& dialect, int32_t brandId);
 QString DeletePoolIds(const QString& series, const std::vector<int32_t>& ids);
-QString InsertPartRows(int32_t brandId, const std::vector<std::vector<QString>>& rows);
 // The staged rows that the staged parts before `seq` (in the order they are taken) took away: a
 // number's rows of its kind code, or all of the number's rows where the kind code is empty.
 // (When every staged part was added, all of the brand's staged rows go at once.)
 QString DeleteStagedRowsBefore(const Dialect& dialect, int32_t brandId, int64_t seq);
-QString InsertAltRows(int32_t brandId, const std::vector<QStringList>& rows);
 QString DeleteGroupRowsOf(int32_t brandId, const std::vector<int32_t>& partIds);
-QString InsertGroupRows(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows);
 QString DeleteFactoryLinksOf(int32_t brandId, const std::vector<int32_t>& partIds);
-QString InsertFactoryLinks(int32_t brandId, const std::vector<std::pair<int32_t, int32_t>>& rows);
 
 // --- the checks
 // Each number staged for checking (by the order of its list row) with the prices stored for its
 // part (the part's first row), in that order; Found is null where the part is missing.
 QString SelectStoredForChecks(const Dialect& dialect, int32_t brandId, const PriceColumns& prices,
                               bool byFind);
-// The second pass's rows, several in one insert.
-QString InsertSecondPassRows(const std::vector<QStringList>& rows);
 
 // --- the reorganisation of the groups
 // The group rows of the brand whose alternate is a part, and the parts' factory links.

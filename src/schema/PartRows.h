@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "schema/BoundStatement.h"
 #include "schema/Currency.h"
 #include "schema/Layouts.h"
 #include "schema/SqlValues.h"
@@ -25,7 +26,10 @@ struct PartRowValues {
     int32_t stamp = 0;
 };
 
-// The values of the row, in the layout's order, each written as statement text.
+// The values of the row, in the layout's order: texts, whole numbers, amounts and yes/no values
+// (see BoundStatement.h).
+QVariantList PartRowValuesOf(const LayoutInfo& layout, const PartRowValues& row);
+// ... each written as statement text.
 std::vector<QString> RenderPartRow(const LayoutInfo& layout, const PartRowValues& row,
                                    const Dialect& dialect);
 

@@ -1,5 +1,7 @@
 #include "schema/PriceListStatements.h"
 
+#include "schema/BoundStatement.h"
+
 #include "schema/SqlValues.h"
 #include "schema/TableNames.h"
 
@@ -25,16 +27,22 @@ QString ClearSecondPass() {
     return QStringLiteral("Delete From PriceListAll");
 }
 
-QStringList SecondPassValues(const ListRow& row) {
-    return {Quote(row.kind),   Quote(row.partNO), Quote(row.partNew), Quote(row.fPartNew),
-            Quote(row.lKind),  Quote(row.lAtNO),  Quote(row.aKind),   Quote(row.altNO),
-            Quote(row.eName),  Quote(row.tName),  Quote(row.model),   Quote(row.import),
-            Amount(row.price), Amount(row.sale)};
+QVariantList SecondPassValues(const ListRow& row) {
+    QVariantList values;
+    for (const QString* text : {&row.kind, &row.partNO, &row.partNew, &row.fPartNew, &row.lKind,
+                                &row.lAtNO, &row.aKind, &row.altNO, &row.eName, &row.tName,
+                                &row.model, &row.import}) {
+        values << (text->isNull() ? QStringLiteral("") : *text);
+    }
+    values << AmountValue(row.price) << AmountValue(row.sale);
+    return values;
 }
 
 QString InsertSecondPass(const ListRow& row) {
-    return "Insert Into PriceListAll Values( " + SecondPassValues(row).join(QStringLiteral(", ")) +
-           " )";
+    QStringList literals;
+    for (const QVariant& value : SecondPassValues(row))
+        literals << Literal(value, Dialect());
+    return "Insert Into PriceListAll Values( " + literals.join(QStringLiteral(", ")) + " )";
 }
 
 QString SelectSecondPassReadBack(const QString& kind, const QString& partNO) {

@@ -1,6 +1,7 @@
 #pragma once
 // Every statement the tool sends to the price-list file, one builder per statement form.
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 #include <cstdint>
 
@@ -20,7 +21,7 @@ QString SelectChunkForTransfer(int16_t chunk);  // twelve columns
 QString SelectChunkForCheck(int16_t chunk);     // all fourteen columns
 QString ClearSecondPass();
 // The fourteen values of a row as a second-pass row carries them, in table order.
-QStringList SecondPassValues(const ListRow& row);
+QVariantList SecondPassValues(const ListRow& row);
 QString InsertSecondPass(const ListRow& row);
 QString SelectSecondPassReadBack(const QString& kind, const QString& partNO);
 QString SelectSecondPassPresence();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "schema/BoundStatement.h"
 #include "schema/SqlValues.h"
 #include "sql/ConnectionKinds.h"
 #include "sql/NativeStatements.h"
@@ -62,6 +63,9 @@ class Connection : private TransactionControl {
 
     // Runs a statement that returns no rows.
     void Execute(const QString& sql, qint64* recordsAffected = nullptr);
+    // ... given as its shape and values: bound on the embedded file (SQLite's own calls where this
+    // build may use them), written out as text for an ODBC driver; the trace shows its text.
+    void Execute(const schema::BoundStatement& statement, qint64* recordsAffected = nullptr);
 
     void BeginTrans();
     void CommitTrans();

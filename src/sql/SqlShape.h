@@ -5,12 +5,13 @@
 #include <QString>
 #include <QVariantList>
 
+#include "schema/BoundStatement.h"
+
 namespace velthorn::sql {
 
-struct SqlShape {
-    QString text;
-    QVariantList values;
-};
+// A statement's shape and values: the bound statement the builders make, or what ShapeOf finds
+// in a statement's text.
+using SqlShape = schema::BoundStatement;
 
 // Quoted texts (quotes doubled inside) and free-standing numbers become parameters; names that end
 // in digits (Pta5, PriceList_3) stay in the shape. Binding gives the same values a literal would.

@@ -111,6 +111,33 @@ void Connection::Execute(const QString& sql, qint64* recordsAffected) {
     levels_.CommitBatchIfDue();
 }
 
+void Connection::Execute(const schema::BoundStatement& statement, qint64* recordsAffected) {
+    // An ODBC driver, and a build that may not hand SQLite its values itself, take the text.
+    if (driver_ != Driver::Sqlite || !NativeStatements::Available()) {
+        Execute(schema::LiteralText(statement, dialect_), recordsAffected);
+        return;
+    }
+    RequireOpen();
+    if (StatementTrace::Active())
+        StatementTrace::Statement(name_, schema::LiteralText(statement, dialect_));
+    levels_.CommitBatchIfDue();
+    EnsureBatch();
+    std::optional<qint64> changes;
+    try {
+        changes = native_.Execute(db_, statement);
+    } catch (const VelthornError& error) {
+        Fail(QStringLiteral("statement failed"), error.message(),
+             schema::LiteralText(statement, dialect_));
+    }
+    if (!changes) {
+        // More values than SQLite binds at once.
+        Execute(schema::LiteralText(statement, dialect_), recordsAffected);
+        return;
+    }
+    if (recordsAffected) *recordsAffected = *changes;
+    levels_.CommitBatchIfDue();
+}
+
 void Connection::ExecControl(const QString& sql) {
     QSqlQuery query(db_);
     if (!query.exec(sql))

@@ -1,7 +1,7 @@
 #pragma once
 // Rows gathered for one multi-row insert, and lists sent in pieces: how the bulk engine sends
 // many rows in few statements.
-#include <QStringList>
+#include <QVariantList>
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -9,12 +9,12 @@
 
 namespace velthorn::merge {
 
-// Rows gathered for one insert, sent when `limit` are there and when flushed.
+// Rows gathered for one insert (each its values), sent when `limit` are there and when flushed.
 class RowBatch {
   public:
-    using Send = std::function<void(const std::vector<QStringList>&)>;
+    using Send = std::function<void(const std::vector<QVariantList>&)>;
     RowBatch(int limit, Send send) : limit_(static_cast<size_t>(limit)), send_(std::move(send)) {}
-    void Add(QStringList row) {
+    void Add(QVariantList row) {
         rows_.push_back(std::move(row));
         if (rows_.size() >= limit_) Flush();
     }
@@ -27,7 +27,7 @@ class RowBatch {
   private:
     size_t limit_;
     Send send_;
-    std::vector<QStringList> rows_;
+    std::vector<QVariantList> rows_;
 };
 
 // Sends `items` in pieces of at most `size`.

@@ -13,6 +13,7 @@
 #include "merge/ListRows.h"
 #include "merge/bulk/Bulk.h"
 #include "merge/bulk/NewPartsPlan.h"
+#include "schema/BoundStatement.h"
 #include "schema/BulkStatements.h"
 #include "schema/ProductStatements.h"
 #include "schema/SqlValues.h"
@@ -29,6 +30,11 @@ using schema::Quote;
 
 namespace {
 constexpr size_t kIdsPerStatement = 500;
+
+// A text value, empty rather than null.
+QVariant Text(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 }  // namespace
 
 int Bulk::AddNewPart(int16_t n) {
@@ -116,13 +122,12 @@ int Bulk::AddNewPart(int16_t n) {
         const std::set<LookupKey> keys = plan.KeysToLookUp();
         std::vector<LookupKey> byId(keys.begin(), keys.end());
         ExecuteSql(cnData, bulk::ClearWork(dialect, "vt_keys"));
-        std::vector<QStringList> keyRows;
+        std::vector<QVariantList> keyRows;
         for (size_t i = 0; i < byId.size(); ++i)
-            keyRows.push_back(
-                {Num(static_cast<int64_t>(i)), Quote(byId[i].kind), Quote(byId[i].value)});
+            keyRows.push_back({qint64{static_cast<qint64>(i)}, Text(byId[i].kind), Text(byId[i].value)});
         InPieces(keyRows, static_cast<size_t>(RowsPerInsert(3)),
-                 [&](const std::vector<QStringList>& piece) {
-                     ExecuteSql(cnData, bulk::InsertRows(dialect.Work("vt_keys"), piece));
+                 [&](const std::vector<QVariantList>& piece) {
+                     cnData.Execute(schema::InsertValues(dialect.Work("vt_keys"), piece));
                  });
         std::map<LookupKey, int32_t> found;
         if (!byId.empty()) {
@@ -144,11 +149,11 @@ int Bulk::AddNewPart(int16_t n) {
         const std::vector<int32_t> grouped = plan.PartsToReadGroupsOf();
         if (!grouped.empty()) {
             ExecuteSql(cnData, bulk::ClearWork(dialect, "vt_ids"));
-            std::vector<QStringList> idRows;
+            std::vector<QVariantList> idRows;
             for (int32_t id : grouped)
-                idRows.push_back({Num(id)});
-            InPieces(idRows, idsPerStatement, [&](const std::vector<QStringList>& piece) {
-                ExecuteSql(cnData, bulk::InsertRows(dialect.Work("vt_ids"), piece));
+                idRows.push_back({qint64{id}});
+            InPieces(idRows, idsPerStatement, [&](const std::vector<QVariantList>& piece) {
+                cnData.Execute(schema::InsertValues(dialect.Work("vt_ids"), piece));
             });
             try {
                 sql::Recordset rows;
@@ -201,24 +206,24 @@ int Bulk::AddNewPart(int16_t n) {
             const size_t partsPerInsert =
                 static_cast<size_t>(RowsPerInsert(static_cast<int>(info.words.size())));
             InPieces(plan.partRows(), partsPerInsert,
-                     [&](const std::vector<std::vector<QString>>& piece) {
-                         ExecuteSql(cnData, bulk::InsertPartRows(b, piece));
+                     [&](const std::vector<QVariantList>& piece) {
+                         cnData.Execute(schema::InsertValues(schema::Pta(b), piece));
                      });
             InPieces(plan.altRows(), static_cast<size_t>(RowsPerInsert(6)),
-                     [&](const std::vector<QStringList>& piece) {
-                         ExecuteSql(cnData, bulk::InsertAltRows(b, piece));
+                     [&](const std::vector<QVariantList>& piece) {
+                         cnData.Execute(schema::InsertValues(schema::Alt(b), piece));
                      });
             std::vector<int32_t> replaced, factoryParts;
-            std::vector<std::pair<int32_t, int32_t>> groupInserts, factoryInserts;
+            std::vector<QVariantList> groupInserts, factoryInserts;
             for (const auto& write : plan.GroupWrites()) {
                 if (write.replace) replaced.push_back(write.partId);
                 for (int32_t alt : write.altIds)
-                    groupInserts.emplace_back(write.partId, alt);
+                    groupInserts.push_back({qint64{0}, qint64{write.partId}, qint64{alt}});
             }
             for (const auto& write : plan.FactoryWrites()) {
                 factoryParts.push_back(write.partId);
                 for (int32_t factory : write.factories)
-                    factoryInserts.emplace_back(write.partId, factory);
+                    factoryInserts.push_back({qint64{0}, qint64{write.partId}, qint64{factory}});
             }
             InPieces(replaced, idsPerStatement, [&](const std::vector<int32_t>& piece) {
                 ExecuteSql(cnData, bulk::DeleteGroupRowsOf(b, piece));
@@ -228,12 +233,12 @@ int Bulk::AddNewPart(int16_t n) {
             });
             const size_t linksPerInsert = static_cast<size_t>(RowsPerInsert(3));
             InPieces(groupInserts, linksPerInsert,
-                     [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                         ExecuteSql(cnData, bulk::InsertGroupRows(b, piece));
+                     [&](const std::vector<QVariantList>& piece) {
+                         cnData.Execute(schema::InsertValues(schema::AltG(b), piece));
                      });
             InPieces(factoryInserts, linksPerInsert,
-                     [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                         ExecuteSql(cnData, bulk::InsertFactoryLinks(b, piece));
+                     [&](const std::vector<QVariantList>& piece) {
+                         cnData.Execute(schema::InsertValues(schema::FacD(b), piece));
                      });
             batch.Commit();
         }

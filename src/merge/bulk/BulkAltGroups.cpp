@@ -6,7 +6,9 @@
 #include "base/Error.h"
 #include "merge/bulk/Bulk.h"
 #include "merge/bulk/GroupRebuild.h"
+#include "schema/BoundStatement.h"
 #include "schema/BulkStatements.h"
+#include "schema/TableNames.h"
 #include "schema/ProductStatements.h"
 #include "sql/Recordset.h"
 #include "sql/TransactionGuard.h"
@@ -68,16 +70,22 @@ void Bulk::RebuildAltGroups() {
     ExecuteSql(cnData, bulk::DeleteGroupRowsOfParts(b));
     ExecuteSql(cnData, bulk::DeleteFactoryLinksOfParts(b));
     const size_t perInsert = static_cast<size_t>(RowsPerInsert(3));
-    InPieces(rebuilt.groupRows, perInsert,
-             [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                 ExecuteSql(cnData, bulk::InsertGroupRows(b, piece));
-                 ctx_.progress.ShowPart(QString::number(piece.back().first));
-                 ctx_.progress.Pump();
-             });
-    InPieces(rebuilt.factoryRows, perInsert,
-             [&](const std::vector<std::pair<int32_t, int32_t>>& piece) {
-                 ExecuteSql(cnData, bulk::InsertFactoryLinks(b, piece));
-             });
+    // A group or factory-link row: {0, the part, its alternate or factory}.
+    const auto links = [](const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+        std::vector<QVariantList> rows;
+        rows.reserve(pairs.size());
+        for (const auto& [part, other] : pairs)
+            rows.push_back({qint64{0}, qint64{part}, qint64{other}});
+        return rows;
+    };
+    InPieces(links(rebuilt.groupRows), perInsert, [&](const std::vector<QVariantList>& piece) {
+        cnData.Execute(schema::InsertValues(schema::AltG(b), piece));
+        ctx_.progress.ShowPart(piece.back()[1].toString());
+        ctx_.progress.Pump();
+    });
+    InPieces(links(rebuilt.factoryRows), perInsert, [&](const std::vector<QVariantList>& piece) {
+        cnData.Execute(schema::InsertValues(schema::FacD(b), piece));
+    });
     ExecuteSql(cnData, product::ClearWorkList());
     rewrite.Commit();
     ctx_.counts.groupsRewritten += rebuilt.groups;

@@ -8,6 +8,7 @@
 #include "merge/ChangeReport.h"
 #include "merge/ListRows.h"
 #include "merge/bulk/Bulk.h"
+#include "schema/BoundStatement.h"
 #include "schema/BulkStatements.h"
 #include "schema/PriceListStatements.h"
 #include "schema/SqlValues.h"
@@ -48,16 +49,18 @@ void Bulk::CheckListRows(
         const auto lookUp = [&] {
             if (batch.empty()) return;
             ExecuteSql(cnData, bulk::ClearWork(dialect, "vt_check"));
-            std::vector<QStringList> numbers;
+            std::vector<QVariantList> numbers;
             numbers.reserve(batch.size());
             for (size_t k = 0; k < batch.size(); ++k) {
                 const pl::ListRow& row = batch[k];
-                numbers.push_back({Num(static_cast<int64_t>(k)), Quote(row.kind),
-                                   Quote(byFind ? keys::MakeFindNO(row.partNO) : row.partNO)});
+                const QString number = byFind ? keys::MakeFindNO(row.partNO) : row.partNO;
+                numbers.push_back({qint64{static_cast<qint64>(k)},
+                                   row.kind.isNull() ? QStringLiteral("") : row.kind,
+                                   number.isNull() ? QStringLiteral("") : number});
             }
             InPieces(numbers, static_cast<size_t>(RowsPerInsert(3)),
-                     [&](const std::vector<QStringList>& piece) {
-                         ExecuteSql(cnData, bulk::InsertRows(dialect.Work("vt_check"), piece));
+                     [&](const std::vector<QVariantList>& piece) {
+                         cnData.Execute(schema::InsertValues(dialect.Work("vt_check"), piece));
                      });
             sql::Recordset stored;
             OpenSql(stored, cnData,
@@ -109,8 +112,8 @@ void Bulk::CheckPrices() {
     const schema::Dialect& listDialect = cnPriceList.dialect();
     RowBatch secondPass(
         listDialect.multiRowInserts() ? std::min(listDialect.RowsPerInsert(14), batchRows_) : 1,
-        [&](const std::vector<QStringList>& rows) {
-            ExecuteSql(cnPriceList, bulk::InsertSecondPassRows(rows));
+        [&](const std::vector<QVariantList>& rows) {
+            cnPriceList.Execute(schema::InsertValues(QStringLiteral("PriceListAll"), rows));
         });
     CheckListRows(
         false,

@@ -13,6 +13,7 @@
 #include "merge/ListRows.h"
 #include "merge/Rules.h"
 #include "merge/bulk/Bulk.h"
+#include "schema/BoundStatement.h"
 #include "schema/BulkStatements.h"
 #include "schema/PriceListStatements.h"
 #include "schema/ProductStatements.h"
@@ -31,6 +32,11 @@ using schema::Quote;
 
 namespace {
 const QString kThreeBlanks = QStringLiteral("   ");
+
+// A text value, empty rather than null.
+QVariant Text(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 // The calls a list row makes: slot 0 its own number, 1 its replacement, 2 its alternate.
 int64_t OrdOf(int64_t rowIndex, int slot) {
@@ -148,8 +154,8 @@ void Bulk::PrepareCallTables() {
 
 RowBatch Bulk::CallBatch() {
     return RowBatch(RowsPerInsert(static_cast<int>(bulk::CallColumns().size())),
-                    [this](const std::vector<QStringList>& rows) {
-                        ExecuteSql(*ctx_.cnData, bulk::InsertRows(dialect_.Work("vt_calls"), rows));
+                    [this](const std::vector<QVariantList>& rows) {
+                        ctx_.cnData->Execute(schema::InsertValues(dialect_.Work("vt_calls"), rows));
                     });
 }
 
@@ -174,16 +180,18 @@ void Bulk::AddCalls(RowBatch& calls, const schema::pricelist::ListRow& row, int6
             thaiKeyFailures_.push_back({OrdOf(rowIndex, 0), error.message()});
         }
     }
-    // What every call of the row writes alike is made once (the values of Rules.h).
-    const QString eName = Quote(row.eName), tName = Quote(row.tName), model = Quote(row.model),
-                  import = Quote(row.import), price = Amount(row.price), sale = Amount(row.sale),
-                  eFind = Quote(FindText(row.eName, row.model)),
-                  tFind = Quote(FindText(row.tName, row.model)), tKey = Quote(thaiKey);
+    // What every call of the row writes alike is made once (the values of Rules.h); the values go
+    // to the database as they are, bound, never written out as text.
+    const QVariant eName = Text(row.eName), tName = Text(row.tName), model = Text(row.model),
+                   import = Text(row.import), price = schema::AmountValue(row.price),
+                   sale = schema::AmountValue(row.sale),
+                   eFind = Text(FindText(row.eName, row.model)),
+                   tFind = Text(FindText(row.tName, row.model)), tKey = Text(thaiKey);
     const auto add = [&](int slot, const QString& kind, const QString& number, const QString& lAtNO,
                          const QString& lKind, const QString& altNO, const QString& aKind) {
-        calls.Add({Num(OrdOf(rowIndex, slot)), Quote(kind), Quote(number),
-                   Quote(byFind ? keys::MakeFindNO(number) : QString()), Quote(lAtNO), Quote(lKind),
-                   Quote(altNO), Quote(aKind), eName, tName, model, import, price, sale, eFind,
+        calls.Add({QVariant(qint64{OrdOf(rowIndex, slot)}), Text(kind), Text(number),
+                   Text(byFind ? keys::MakeFindNO(number) : QString()), Text(lAtNO), Text(lKind),
+                   Text(altNO), Text(aKind), eName, tName, model, import, price, sale, eFind,
                    tFind, tKey});
     };
     add(0, row.kind, row.partNO, row.lAtNO, row.lKind, row.altNO, row.aKind);

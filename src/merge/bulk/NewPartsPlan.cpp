@@ -169,11 +169,13 @@ int32_t NewPartsPlan::Resolve(size_t index, schema::PartRowValues values, SlotRo
     values.find = layout_.compactFind ? keys::MakeFindNO(number)
                                       : keys::MakeBrandFindNO(brand_, number, version_);
     values.full = FullNumber(kind, number);
-    partRows_.push_back(schema::RenderPartRow(layout_, values, dialect_));
-    QStringList alt = {schema::Num(id)};
-    if (layout_.altSale) alt << QStringLiteral("1");
-    alt << schema::Quote(kind) << schema::Quote(number) << schema::Amount(values.price);
-    if (layout_.altSale) alt << schema::Amount(values.sale);
+    partRows_.push_back(schema::PartRowValuesOf(layout_, values));
+    // The alternate-price row, as the row-by-row engine's InsertAltRow(WithSale) writes it.
+    QVariantList alt = {qint64{id}};
+    if (layout_.altSale) alt << qint64{1};
+    alt << (kind.isNull() ? QStringLiteral("") : kind) << (number.isNull() ? QStringLiteral("") : number)
+        << schema::AmountValue(values.price);
+    if (layout_.altSale) alt << schema::AmountValue(values.sale);
     altRows_.push_back(alt);
     added_.push_back({id, kind, number, values.find, index});
     ++(role == SlotRole::Own           ? insertedOwn

@@ -97,8 +97,8 @@ class NewPartsPlan {
     void LinkGroups();
 
     // --- what the batch writes
-    const std::vector<std::vector<QString>>& partRows() const { return partRows_; }
-    const std::vector<QStringList>& altRows() const { return altRows_; }
+    const std::vector<QVariantList>& partRows() const { return partRows_; }
+    const std::vector<QVariantList>& altRows() const { return altRows_; }
     struct GroupWrite {
         int32_t partId;
         bool replace;                 // delete the part's rows first
@@ -159,8 +159,8 @@ class NewPartsPlan {
     std::unordered_map<int32_t, std::vector<GroupRow>> dbGroups_;
     std::unordered_map<int32_t, std::vector<int32_t>> dbFactories_;
     std::map<int32_t, GroupState> groups_;
-    std::vector<std::vector<QString>> partRows_;
-    std::vector<QStringList> altRows_;
+    std::vector<QVariantList> partRows_;
+    std::vector<QVariantList> altRows_;
     std::optional<QString> failure_;
 };
 
