@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <map>
 
 #include "form/Texts.h"
 #include "office/CsvReader.h"
@@ -216,6 +217,52 @@ TEST_F(HeadlessTest, ASuppliersFileAsThePriceListIsPreparedBesideIt) {
     EXPECT_EQ(stopped.out, texts::kSupplierFileNotPrepared + "\n");
     EXPECT_TRUE(stopped.err.contains("has no PartNO column; its headings: 'Code', 'Cost'"))
         << stopped.err.toStdString();
+}
+
+// Which program is which brand's, as the build lists them beside the programs.
+std::map<QString, QString> BrandPrograms() {
+    std::map<QString, QString> programs;
+    QFile file(QStringLiteral(VELTHORN_BIN_DIR "/brands.tsv"));
+    if (!file.open(QIODevice::ReadOnly)) return programs;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 2) programs[fields[0]] = fields[1];
+    }
+    return programs;
+}
+
+TEST_F(HeadlessTest, EachBrandsProgramRunsADemoOfItsBrand) {
+    const std::map<QString, QString> programs = BrandPrograms();
+    const QStringList brands = {"BENZ", "DAIHATSU", "ISUZU", "NISSAN", "UD", "UD_VOLVO"};
+    ASSERT_EQ(programs.size(), size_t(brands.size()));
+    // The default brand keeps the program's plain name, which every script runs.
+    EXPECT_EQ(programs.at("DAIHATSU"), "velthorn" VELTHORN_EXE_SUFFIX);
+    for (const QString& brand : brands) {
+        SCOPED_TRACE(brand.toStdString());
+        ASSERT_EQ(programs.count(brand), 1u);
+        const QString program = QStringLiteral(VELTHORN_BIN_DIR "/") + programs.at(brand);
+        EXPECT_EQ(RunProgram(program, {"--version"}).out,
+                  QStringLiteral("velthorn " VELTHORN_VERSION " (%1)\n").arg(brand));
+        const QString dir = workspace.Path(brand);
+        const Outcome demo = RunProgram(Program("velthorn-demo"),
+                                        {dir, "--brand", brand, "--parts", "300"});
+        ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+        const QStringList paths = {"--price-list", dir + "/PriceList_" + brand + ".db", "--data",
+                                   dir + "/Sarnovik.db"};
+        const Outcome run = RunProgram(program, paths);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("เสร็จแล้วจ้า\n"))) << run.out.toStdString();
+        // Its own brand's tables were the ones run on.
+        EXPECT_TRUE(run.err.contains(QStringLiteral("กำลังเปลี่ยนราคา  %1_1").arg(brand)))
+            << run.err.toStdString();
+    }
+    // The brand is the program's own: another brand's program finds no brand of its name there.
+    const QString dir = workspace.Path("ISUZU");
+    const Outcome other = RunProgram(
+        QStringLiteral(VELTHORN_BIN_DIR "/") + programs.at("BENZ"),
+        {"--price-list", dir + "/PriceList_ISUZU.db", "--data", dir + "/Sarnovik.db"});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_EQ(other.out, QStringLiteral("ไม่สามารถหา Files BENZ ไม่สามารถบันทึกได้\n"));
 }
 
 TEST_F(HeadlessTest, RunningTheSameListAgainSettles) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "form/BuildBrand.h"
 #include "form/CreatedOnFirstUse.h"
 #include "form/FormView.h"
 #include "form/RunSummary.h"
@@ -21,10 +22,6 @@
 #include "sql/Connection.h"
 #include "sql/ProductFileLock.h"
 #include "sql/Recordset.h"
-
-#ifndef VELTHORN_BRAND
-#define VELTHORN_BRAND "DAIHATSU"
-#endif
 
 namespace velthorn {
 
@@ -38,9 +35,6 @@ namespace merge {
 struct StoredPrices;
 class RowBatch;
 }  // namespace merge
-
-// The brand this build is bound to.
-inline const QString kBuildBrand = QStringLiteral(VELTHORN_BRAND);
 
 // How the last update run ended.
 enum class RunEnd {
@@ -73,7 +67,7 @@ inline constexpr int kReadBackAttempts = 3;
 // model and the form's own state close it.
 class frmCorvatel {
   public:
-    explicit frmCorvatel(FormView& view, QString brand = kBuildBrand);
+    explicit frmCorvatel(FormView& view, QString brand = BuildBrand());
     FormView& view() { return view_; }
     // Today, for the date stamp; tests fix it.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
