@@ -8,6 +8,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <map>
+#include <vector>
+
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "form/Texts.h"
 #include "office/CsvReader.h"
@@ -264,6 +271,51 @@ TEST_F(HeadlessTest, EachBrandsProgramRunsADemoOfItsBrand) {
     EXPECT_EQ(other.exitCode, 2);
     EXPECT_EQ(other.out, QStringLiteral("ไม่สามารถหา Files BENZ ไม่สามารถบันทึกได้\n"));
 }
+
+#ifdef _WIN32
+// A string of a program's version resource, as Explorer's Details show it.
+QString VersionText(const QString& program, const wchar_t* name) {
+    const std::wstring path = QDir::toNativeSeparators(program).toStdWString();
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &unused);
+    if (size == 0) return QStringLiteral("(no version resource)");
+    std::vector<char> block(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return QString();
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
+        return QString();
+    return QString::fromWCharArray(value, int(length) - 1);
+}
+
+TEST_F(HeadlessTest, EachProgramCarriesItsVersionItsBrandAndTheIcon) {
+    std::map<QString, QString> programs = BrandPrograms();
+    ASSERT_EQ(programs.size(), 6u);
+    programs["velthorn-demo"] = "velthorn-demo" VELTHORN_EXE_SUFFIX;
+    for (const auto& [brand, file] : programs) {
+        SCOPED_TRACE(file.toStdString());
+        const QString program = QStringLiteral(VELTHORN_BIN_DIR "/") + file;
+        EXPECT_EQ(VersionText(program, L"ProductName"), "Velthorn");
+        EXPECT_EQ(VersionText(program, L"FileVersion"), VELTHORN_VERSION);
+        EXPECT_EQ(VersionText(program, L"ProductVersion"), VELTHORN_VERSION);
+        EXPECT_EQ(VersionText(program, L"OriginalFilename"), file);
+        if (brand != "velthorn-demo") {
+            EXPECT_EQ(VersionText(program, L"FileDescription"),
+                      QStringLiteral("Velthorn %1 price list update").arg(brand));
+        }
+        // The icon Explorer and the Start menu show: its small and large images.
+        HICON largeIcon = nullptr, smallIcon = nullptr;
+        const std::wstring path = QDir::toNativeSeparators(program).toStdWString();
+        EXPECT_EQ(ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0), 1u);
+        ExtractIconExW(path.c_str(), 0, &largeIcon, &smallIcon, 1);
+        EXPECT_NE(largeIcon, nullptr);
+        EXPECT_NE(smallIcon, nullptr);
+        if (largeIcon) DestroyIcon(largeIcon);
+        if (smallIcon) DestroyIcon(smallIcon);
+    }
+}
+#endif
 
 TEST_F(HeadlessTest, RunningTheSameListAgainSettles) {
     Demo("V.31");
