@@ -164,7 +164,8 @@ msiexec() {
 publisher="$(sed -n 's/^VELTHORN_PUBLISHER:STRING=//p' build-windows/CMakeCache.txt)"
 location='C:\Program Files\Velthorn\'
 major=${version%%.*}
-earlier="$((major > 0 ? major - 1 : 0)).99.0"
+earlier="$((major - 1)).99.0"
+[ "$major" -gt 0 ] || earlier=0.0.0
 earlier_msi="$check/Velthorn-$earlier-windows-x64.msi"
 drive_files >"$check/drive-before.txt"
 install_ok=0
@@ -212,8 +213,11 @@ while IFS=$'\t' read -r brand program; do
         fail "no Start-menu shortcut \"Velthorn $brand\" to $program"
     fi
 done <build-windows/bin/brands.tsv
-[ "$shortcuts_ok" = 1 ] && [ "$(find "$menu" -type f | wc -l)" = "$(wc -l <build-windows/bin/brands.tsv)" ] &&
-    pass "the Start-menu shortcuts in ${menu#"$WINEPREFIX/drive_c/"}: $(cd "$menu" && ls | sed 's/\.lnk$//' | paste -sd ',' | sed 's/,/, /g')"
+if [ "$shortcuts_ok" = 1 ]; then
+    [ "$(find "$menu" -type f | wc -l)" = "$(wc -l <build-windows/bin/brands.tsv)" ] &&
+        pass "the Start-menu shortcuts in ${menu#"$WINEPREFIX/drive_c/"}: $(cd "$menu" && ls | sed 's/\.lnk$//' | paste -sd ',' | sed 's/,/, /g')" ||
+        fail "the Start-menu folder holds more than the brands' shortcuts: $(cd "$menu" && ls | paste -sd ' ')"
+fi
 # What the install wrote: the program's folder, the shortcuts' folder and Windows Installer's own
 # copy of the installer, nothing else.
 drive_files >"$check/drive-installed.txt"
