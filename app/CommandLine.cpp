@@ -213,7 +213,7 @@ QList<GivenPath> Kept(const Options& options) {
         kept.append({QStringLiteral("the rows not taken, listed beside the supplier's file"),
                      prepare::RejectsBeside(priceList)});
         kept.append({QStringLiteral("the price list prepared beside the supplier's file"),
-                     prepare::ListBeside(priceList, kBuildBrand)});
+                     prepare::ListBeside(priceList, BuildBrand())});
     }
     if (options.data.isEmpty()) return kept;
     for (const QString& data : {options.data, TrimBlanks(options.data)}) {

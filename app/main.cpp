@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         return app::kExitFinished;
     }
     if (options->version) {
-        Print(stdout, QStringLiteral("velthorn %1 (%2)\n").arg(VELTHORN_VERSION, kBuildBrand));
+        Print(stdout, QStringLiteral("velthorn %1 (%2)\n").arg(VELTHORN_VERSION, BuildBrand()));
         return app::kExitFinished;
     }
     // Before any database is opened: each path names the file that will be opened, and no

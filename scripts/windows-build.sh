@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds velthorn.exe and velthorn-demo.exe for 64-bit Windows and gathers a folder a shop
-# can copy and run, build-windows/Velthorn/, and a zip of it.
+# Cross-builds the programs for 64-bit Windows (velthorn.exe and each other brand's program,
+# velthorn-demo.exe) and gathers a folder a shop can copy and run, build-windows/Velthorn/, a zip
+# of it and its installer, build-windows/Velthorn-<version>-windows-x64.msi (packaging/make-msi.sh,
+# with Debian's wixl).
 #
 #   scripts/windows-build.sh            # the programs and the test suites (run under Wine)
 #   VELTHORN_WINDOWS_TESTS=OFF scripts/windows-build.sh    # the programs alone
@@ -16,7 +18,7 @@ source scripts/setup.sh
 
 VELTHORN_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                            binutils-mingw-w64-x86-64 ninja-build cmake googletest zip
-                           libz-mingw-w64-dev dpkg-dev tcl make gcc wine64)
+                           libz-mingw-w64-dev dpkg-dev tcl make gcc wine64 wixl)
 velthorn_install "${VELTHORN_WINDOWS_PACKAGES[@]}"
 
 cache="${VELTHORN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velthorn}"
@@ -67,7 +69,11 @@ velthorn_logged "$VELTHORN_LOG_DIR/windows-build.log" cmake --build build-window
 folder=build-windows/Velthorn
 rm -rf "$folder"
 mkdir -p "$folder/platforms" "$folder/sqldrivers" "$folder/styles"
-cp build-windows/bin/velthorn.exe build-windows/bin/velthorn-demo.exe "$folder/"
+# Every brand's program (bin/brands.tsv names them) and the demo writer.
+cut -f 2 build-windows/bin/brands.tsv | while read -r program; do
+    cp "build-windows/bin/$program" "$folder/"
+done
+cp build-windows/bin/velthorn-demo.exe "$folder/"
 for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Sql libgcc_s_seh-1 libstdc++-6 libwinpthread-1; do
     cp "$qt/bin/$dll.dll" "$folder/"
 done
@@ -85,4 +91,9 @@ version="$(sed -nE 's/^project\(Velthorn VERSION ([0-9.]+).*/\1/p' CMakeLists.tx
 zip_file="build-windows/Velthorn-$version-windows-x64.zip"
 rm -f "$zip_file"
 (cd build-windows && zip -qr "$(basename "$zip_file")" Velthorn)
-echo "Windows build: $folder ($(du -sh "$folder" | cut -f1)), $zip_file ($(du -h "$zip_file" | cut -f1))" >&2
+# The installer: the same folder under Program Files, a Start-menu shortcut per brand.
+msi_file="build-windows/Velthorn-$version-windows-x64.msi"
+velthorn_logged "$VELTHORN_LOG_DIR/windows-msi.log" \
+    packaging/make-msi.sh build-windows "$folder" "$version" "$msi_file"
+echo "Windows build: $folder ($(du -sh "$folder" | cut -f1)), $zip_file ($(du -h "$zip_file" | cut -f1))," \
+    "$msi_file ($(du -h "$msi_file" | cut -f1))" >&2

@@ -7,6 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <map>
+#include <vector>
+
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 #include "form/Texts.h"
 #include "office/CsvReader.h"
@@ -217,6 +225,97 @@ TEST_F(HeadlessTest, ASuppliersFileAsThePriceListIsPreparedBesideIt) {
     EXPECT_TRUE(stopped.err.contains("has no PartNO column; its headings: 'Code', 'Cost'"))
         << stopped.err.toStdString();
 }
+
+// Which program is which brand's, as the build lists them beside the programs.
+std::map<QString, QString> BrandPrograms() {
+    std::map<QString, QString> programs;
+    QFile file(QStringLiteral(VELTHORN_BIN_DIR "/brands.tsv"));
+    if (!file.open(QIODevice::ReadOnly)) return programs;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 2) programs[fields[0]] = fields[1];
+    }
+    return programs;
+}
+
+TEST_F(HeadlessTest, EachBrandsProgramRunsADemoOfItsBrand) {
+    const std::map<QString, QString> programs = BrandPrograms();
+    const QStringList brands = {"BENZ", "DAIHATSU", "ISUZU", "NISSAN", "UD", "UD_VOLVO"};
+    ASSERT_EQ(programs.size(), size_t(brands.size()));
+    // The default brand keeps the program's plain name, which every script runs.
+    EXPECT_EQ(programs.at("DAIHATSU"), "velthorn" VELTHORN_EXE_SUFFIX);
+    for (const QString& brand : brands) {
+        SCOPED_TRACE(brand.toStdString());
+        ASSERT_EQ(programs.count(brand), 1u);
+        const QString program = QStringLiteral(VELTHORN_BIN_DIR "/") + programs.at(brand);
+        EXPECT_EQ(RunProgram(program, {"--version"}).out,
+                  QStringLiteral("velthorn " VELTHORN_VERSION " (%1)\n").arg(brand));
+        const QString dir = workspace.Path(brand);
+        const Outcome demo = RunProgram(Program("velthorn-demo"),
+                                        {dir, "--brand", brand, "--parts", "300"});
+        ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+        const QStringList paths = {"--price-list", dir + "/PriceList_" + brand + ".db", "--data",
+                                   dir + "/Sarnovik.db"};
+        const Outcome run = RunProgram(program, paths);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("เสร็จแล้วจ้า\n"))) << run.out.toStdString();
+        // Its own brand's tables were the ones run on.
+        EXPECT_TRUE(run.err.contains(QStringLiteral("กำลังเปลี่ยนราคา  %1_1").arg(brand)))
+            << run.err.toStdString();
+    }
+    // The brand is the program's own: another brand's program finds no brand of its name there.
+    const QString dir = workspace.Path("ISUZU");
+    const Outcome other = RunProgram(
+        QStringLiteral(VELTHORN_BIN_DIR "/") + programs.at("BENZ"),
+        {"--price-list", dir + "/PriceList_ISUZU.db", "--data", dir + "/Sarnovik.db"});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_EQ(other.out, QStringLiteral("ไม่สามารถหา Files BENZ ไม่สามารถบันทึกได้\n"));
+}
+
+#ifdef _WIN32
+// A string of a program's version resource, as Explorer's Details show it.
+QString VersionText(const QString& program, const wchar_t* name) {
+    const std::wstring path = QDir::toNativeSeparators(program).toStdWString();
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &unused);
+    if (size == 0) return QStringLiteral("(no version resource)");
+    std::vector<char> block(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return QString();
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
+        return QString();
+    return QString::fromWCharArray(value, int(length) - 1);
+}
+
+TEST_F(HeadlessTest, EachProgramCarriesItsVersionItsBrandAndTheIcon) {
+    std::map<QString, QString> programs = BrandPrograms();
+    ASSERT_EQ(programs.size(), 6u);
+    programs["velthorn-demo"] = "velthorn-demo" VELTHORN_EXE_SUFFIX;
+    for (const auto& [brand, file] : programs) {
+        SCOPED_TRACE(file.toStdString());
+        const QString program = QStringLiteral(VELTHORN_BIN_DIR "/") + file;
+        EXPECT_EQ(VersionText(program, L"ProductName"), "Velthorn");
+        EXPECT_EQ(VersionText(program, L"FileVersion"), VELTHORN_VERSION);
+        EXPECT_EQ(VersionText(program, L"ProductVersion"), VELTHORN_VERSION);
+        EXPECT_EQ(VersionText(program, L"OriginalFilename"), file);
+        if (brand != "velthorn-demo") {
+            EXPECT_EQ(VersionText(program, L"FileDescription"),
+                      QStringLiteral("Velthorn %1 price list update").arg(brand));
+        }
+        // The icon Explorer and the Start menu show: its small and large images.
+        HICON largeIcon = nullptr, smallIcon = nullptr;
+        const std::wstring path = QDir::toNativeSeparators(program).toStdWString();
+        EXPECT_EQ(ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0), 1u);
+        ExtractIconExW(path.c_str(), 0, &largeIcon, &smallIcon, 1);
+        EXPECT_NE(largeIcon, nullptr);
+        EXPECT_NE(smallIcon, nullptr);
+        if (largeIcon) DestroyIcon(largeIcon);
+        if (smallIcon) DestroyIcon(smallIcon);
+    }
+}
+#endif
 
 TEST_F(HeadlessTest, RunningTheSameListAgainSettles) {
     Demo("V.31");

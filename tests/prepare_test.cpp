@@ -175,7 +175,9 @@ TEST(Columns, EveryHeadingNamesOneColumnAtMost) {
         const QString key = HeadingKey(alias.heading);
         SCOPED_TRACE(alias.heading.toStdString());
         EXPECT_FALSE(key.isEmpty());
-        if (owner.contains(key)) EXPECT_EQ(owner.value(key), alias.column);
+        if (owner.contains(key)) {
+            EXPECT_EQ(owner.value(key), alias.column);
+        }
         owner.insert(key, alias.column);
     }
 }

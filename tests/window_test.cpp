@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include "form/Texts.h"
 #include "support/Modals.h"
 #include "support/TestSupport.h"
+#include "ui/DesignFont.h"
 #include "ui/QtWindow.h"
 
 using namespace velthorn;
@@ -204,7 +208,7 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
 
     // The detail button keeps its Thai name as it shows and hides the detail.
     QStringList names;
-    bool detailShown = false;
+    bool detailShown = false, wideEnough = true;
     OnNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
         QAbstractButton* details = nullptr;
         for (QAbstractButton* button : box.findChildren<QAbstractButton*>()) {
@@ -213,6 +217,11 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
         // Whatever is missing, the box is answered: the test fails instead of waiting.
         if (details) {
             names << details->text();
+            // Wide enough for either Thai name, which the box's own sizing (for its English
+            // names) would cut.
+            for (const QString& name : {texts::kShowDetails, texts::kHideDetails}) {
+                wideEnough = wideEnough && details->width() > details->fontMetrics().horizontalAdvance(name);
+            }
             details->click();
             names << details->text();
             const auto* text = box.findChild<QTextEdit*>();
@@ -227,6 +236,7 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
               QStringList({QStringLiteral("แสดงรายละเอียด..."), QStringLiteral("ซ่อนรายละเอียด..."),
                            QStringLiteral("แสดงรายละเอียด...")}));
     EXPECT_TRUE(detailShown);
+    EXPECT_TRUE(wideEnough);
 }
 
 TEST_F(WindowTest, TheGridsRowsFillTheControl) {
@@ -234,15 +244,69 @@ TEST_F(WindowTest, TheGridsRowsFillTheControl) {
     window.show();
     QApplication::processEvents();
     QTableWidget* grid = Find<QTableWidget>("msgDetail");
-    // The control's height shared among its 30 rows, the heading row among them.
+    // The control's height shared among its 30 rows; the heading row takes at least as much,
+    // and the line of its face.
     EXPECT_EQ(grid->rowHeight(0), (7095 / 15) / 30);
-    EXPECT_EQ(grid->horizontalHeader()->height(), grid->rowHeight(0));
+    EXPECT_GE(grid->horizontalHeader()->height(), grid->rowHeight(0));
+    EXPECT_GE(grid->horizontalHeader()->height(), grid->horizontalHeader()->fontMetrics().height());
     // Every one of the 29 lines shows without scrolling.
     const int last = grid->rowCount() - 1;
     ASSERT_EQ(last, 28);
     EXPECT_EQ(grid->rowHeight(last), grid->rowHeight(0));
     EXPECT_LE(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height());
     EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+}
+
+TEST_F(WindowTest, EveryTextIsDrawnInAThaiFaceThatHoldsItsMarks) {
+    // The faces are what the platform has with Thai and that scale: on Linux the TLWG faces.
+    const QStringList thai = QFontDatabase::families(QFontDatabase::Thai);
+    if (thai.isEmpty()) {
+        // Qt for Windows' offscreen platform, under Wine: there the screenshots of
+        // scripts/windows-check.sh show the faces the window takes.
+        GTEST_SKIP() << "the platform lists no face with Thai";
+    }
+    ASSERT_FALSE(ThaiFaces().isEmpty());
+    for (const QString& face : ThaiFaces()) {
+        EXPECT_TRUE(thai.contains(face)) << face.toStdString();
+        EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(face)) << face.toStdString();
+    }
+    const auto face = [](const QWidget* widget) { return QFontInfo(widget->font()).family(); };
+    window.SetHeight(11520);
+    window.show();
+    QApplication::processEvents();
+    for (const Placed& p : kControls) {
+        EXPECT_TRUE(thai.contains(face(Find<QWidget>(p.name)))) << p.name << ": "
+                                                                 << face(Find<QWidget>(p.name)).toStdString();
+    }
+    // The captions keep the design's sizes; the button takes the form's default.
+    EXPECT_EQ(Find<QLabel>("Label2")->font().pointSizeF(), 12);
+    EXPECT_TRUE(Find<QLabel>("Label2")->font().bold());
+    EXPECT_EQ(Find<QPushButton>("cmdUpDate")->font().pointSizeF(), kDefaultPoints);
+    // The grid's face draws its Thai whole, marks above and below included, within a row: the
+    // ink of every heading and of names with stacked marks, centred in the row as the cells are.
+    QTableWidget* grid = Find<QTableWidget>("msgDetail");
+    EXPECT_EQ(grid->font().pointSizeF(), kDefaultPoints);
+    EXPECT_EQ(face(grid->horizontalHeader()), face(grid));
+    const QFontMetrics metrics(grid->font());
+    const int row = grid->rowHeight(0);
+    QStringList texts = {QStringLiteral("น้ำมันเครื่อง"), QStringLiteral("ปั๊มน้ำ"), QStringLiteral("ผู้ใหญ่")};
+    for (int col = 0; col < grid->columnCount(); ++col) texts << window.GridText(0, col);
+    for (const QString& text : texts) {
+        const QRect ink = metrics.tightBoundingRect(text);
+        const double baseline = (row - metrics.height()) / 2.0 + metrics.ascent();
+        EXPECT_GE(baseline + ink.top(), 0) << text.toStdString();
+        EXPECT_LE(baseline + ink.bottom(), row - 1) << text.toStdString();
+    }
+    // A message box and its button as well.
+    QString boxFace, okFace;
+    OnNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
+        boxFace = face(&box);
+        okFace = face(box.button(QMessageBox::Ok));
+        box.accept();
+    });
+    window.MsgBox(texts::kFinished, vbOKOnly, QString());
+    EXPECT_TRUE(thai.contains(boxFace)) << boxFace.toStdString();
+    EXPECT_TRUE(thai.contains(okFace)) << okFace.toStdString();
 }
 
 TEST_F(WindowTest, ThePreviewRunsFromTheMenusAndLeavesTheFilesAsTheyWere) {

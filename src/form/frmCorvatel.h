@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "form/BuildBrand.h"
 #include "form/FormView.h"
 #include "form/RunProgress.h"
 #include "form/RunSummary.h"
@@ -21,18 +22,11 @@
 #include "sql/Recordset.h"
 #include "sql/StatementText.h"
 
-#ifndef VELTHORN_BRAND
-#define VELTHORN_BRAND "DAIHATSU"
-#endif
-
 namespace velthorn {
 
 namespace merge {
 class MergeEngine;
 }
-
-// The brand this build is bound to.
-inline const QString kBuildBrand = QStringLiteral(VELTHORN_BRAND);
 
 // How the last update run ended.
 enum class RunEnd {
@@ -49,7 +43,7 @@ enum class RunEnd {
 
 class frmCorvatel {
   public:
-    explicit frmCorvatel(FormView& view, QString brand = kBuildBrand);
+    explicit frmCorvatel(FormView& view, QString brand = BuildBrand());
     ~frmCorvatel();
     FormView& view() { return view_; }
     // Today, for the date stamp; tests fix it.

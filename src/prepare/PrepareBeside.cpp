@@ -99,7 +99,7 @@ SupplierPreview PrepareBeside::Preview(const QString& path, const QString& brand
     const Profile profile = preview.profileFound ? ReadProfile(preview.profile) : Profile();
 
     const std::unique_ptr<office::SheetRows> sheet =
-        office::OpenSheetFile(path, {profile.sheet, profile.encoding});
+        office::OpenSheetFile(path, {profile.sheet, profile.encoding, {}});
     const office::SheetRow heading = ReadHeadingRow(*sheet, profile.headingRow, path);
     std::vector<office::SheetRow> rows;
     office::SheetRow row;

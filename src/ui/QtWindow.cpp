@@ -16,6 +16,9 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <algorithm>
 #include <cstdlib>
 
 #include "form/Texts.h"
@@ -72,12 +75,37 @@ void NameDetailButtonInThai(QMessageBox& box) {
     if (!button || !text) return;
     QWidget* frame = text->parentWidget();
     new ThaiDetailButton(button, frame && frame != &box ? frame : text);
+    // The box makes the button as wide as its English names; the Thai ones may need more.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    int width = 0;
+    for (const QString& name : {texts::kShowDetails, texts::kHideDetails}) {
+        option.text = name;
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, name);
+        width = std::max(width, button->style()
+                                    ->sizeFromContents(QStyle::CT_PushButton, &option, text, button)
+                                    .width());
+    }
+    button->setMinimumWidth(width);
+}
+
+// The heading row holds its face's line within the style's margins, as the platform draws it;
+// never lower than a row, and never so high that the 29 lines no longer show.
+int HeadingHeight(const QTableWidget& grid, int rowHeight) {
+    const QHeaderView& heading = *grid.horizontalHeader();
+    const int margin = heading.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &heading);
+    const int wanted = heading.fontMetrics().height() + 2 * margin;
+    const int room = grid.height() - 2 * grid.frameWidth() - (kDetailGridRows - 1) * rowHeight;
+    return std::clamp(wanted, rowHeight, std::max(rowHeight, room));
 }
 
 }  // namespace
 
 QtWindow::QtWindow() {
     setObjectName(QStringLiteral("frmCorvatel"));
+    // The button, the message boxes and the menus are drawn in the design's face as well (not
+    // in the platform's own, which under Wine falls back to a serif face without Thai).
+    QApplication::setFont(DesignFont(kDefaultPoints, false));
     setFixedWidth(Px(kClientWidthTwips));
     resize(Px(kClientWidthTwips), Px(10950));
     // The program ends at once; the application may add what must happen first.
@@ -156,7 +184,6 @@ QtWindow::QtWindow() {
     button->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     grid_ = new QTableWidget(this);
-    grid_->setFont(DesignFont(8.25, false));
     grid_->verticalHeader()->hide();
     // The heading texts place themselves with their leading blanks.
     grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -169,7 +196,9 @@ QtWindow::QtWindow() {
     grid_->verticalHeader()->setMinimumSectionSize(1);
     grid_->verticalHeader()->setDefaultSectionSize(rowHeight);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setFixedHeight(rowHeight);
+    // A face whose line fits a row whole, upper and lower vowels and tone marks included.
+    grid_->setFont(DesignFontWithin(kDefaultPoints, false, rowHeight));
+    grid_->horizontalHeader()->setFixedHeight(HeadingHeight(*grid_, rowHeight));
     // Copy for a spreadsheet: tab between cells, a line per row.
     auto* copy = new QAction(texts::kCopy, grid_);
     copy->setShortcut(QKeySequence::Copy);

@@ -207,6 +207,10 @@ Outcome RunProgram(const QString& program, const QStringList& arguments, const Q
     } else {
         process.start(prefix.first(), prefix.mid(1) + QStringList{program} + arguments);
     }
+    if (!process.waitForStarted(300000)) {
+        // Not an exit status of 0: a program that never ran says so.
+        return {-1, QString(), QStringLiteral("%1 did not start: %2").arg(program, process.errorString())};
+    }
     if (!process.waitForFinished(300000)) {
         process.kill();
         process.waitForFinished();

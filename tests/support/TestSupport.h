@@ -144,7 +144,8 @@ demo::ListRecord ListRow(const QString& kind, const QString& partNO, const QStri
 // Path of a built program (velthorn, velthorn-demo).
 QString Program(const QString& name);
 
-// How a program run ended: its exit status (-1 when it crashed or was killed) and its output.
+// How a program run ended: its exit status (-1 when it did not start, crashed or was killed) and
+// its output.
 struct Outcome {
     int exitCode;
     QString out;
