@@ -245,7 +245,8 @@ struct InProcessRun {
     bool bulk;
 };
 
-InProcessRun RunInProcess(const Workspace& source, const QString& name, bool rowByRow) {
+InProcessRun RunInProcess(const Workspace& source, const QString& name, bool rowByRow,
+                          bool attachList = true) {
     const QString dir = source.Path(name);
     QDir().mkpath(dir);
     const QString product = dir + "/Sarnovik.db", list = dir + "/PriceList_DAIHATSU.db";
@@ -260,7 +261,7 @@ InProcessRun RunInProcess(const Workspace& source, const QString& name, bool row
     view.SetText(Control::txtPriceList, list);
     view.SetValue(Control::chkLikelAt, 1);
     form.SetRowByRow(rowByRow);
-    form.SetBulkBatchRows(7);
+    form.SetBulkOptions({7, attachList});
     form.cmdUpDate_Click();
     InProcessRun run{form.lastRunEnd(),     form.lastFailure(),   Dump(product), Dump(list), {},
                      form.summary().Text(), form.usedBulkEngine()};
@@ -277,16 +278,22 @@ TEST_P(AtBatchesOfSeven, BothEnginesEndInTheSameDatabases) {
     Workspace workspace;
     WriteMergeCases(demo::WriteTarget::File(workspace.product()), workspace.priceList(),
                     GetParam());
-    const InProcessRun bulk = RunInProcess(workspace, "bulk", false);
     const InProcessRun rows = RunInProcess(workspace, "rows", true);
-    EXPECT_TRUE(bulk.bulk);
     EXPECT_FALSE(rows.bulk);
-    EXPECT_EQ(bulk.end, RunEnd::Finished) << bulk.failure.toStdString();
     EXPECT_EQ(rows.end, RunEnd::Finished) << rows.failure.toStdString();
-    EXPECT_EQ(bulk.product, rows.product);
-    EXPECT_EQ(bulk.priceList, rows.priceList);
-    EXPECT_EQ(bulk.report, rows.report);
-    EXPECT_EQ(bulk.summary, rows.summary);
+    // The list attached to the product database and read in SQL, and the list read through its
+    // own connection in the program: the same databases either way.
+    for (const bool attached : {true, false}) {
+        SCOPED_TRACE(attached ? "list attached" : "list read in the program");
+        const InProcessRun bulk =
+            RunInProcess(workspace, attached ? "attached" : "read", false, attached);
+        EXPECT_TRUE(bulk.bulk);
+        EXPECT_EQ(bulk.end, RunEnd::Finished) << bulk.failure.toStdString();
+        EXPECT_EQ(bulk.product, rows.product);
+        EXPECT_EQ(bulk.priceList, rows.priceList);
+        EXPECT_EQ(bulk.report, rows.report);
+        EXPECT_EQ(bulk.summary, rows.summary);
+    }
 }
 
 std::vector<const char*> AllVersions() {

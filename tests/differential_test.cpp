@@ -96,6 +96,8 @@ void ExpectSameResult(const Workspace& source, int exitCode, const QStringList& 
     const EngineRun bulk = RunEngine(source, "bulk", false, extra);
     const EngineRun rows = RunEngine(source, "rows", true, extra);
     EXPECT_TRUE(bulk.trace.contains("Engine = bulk")) << bulk.outcome.err.toStdString();
+    // On two embedded files the bulk engine reads the list attached to the product database.
+    EXPECT_TRUE(bulk.trace.contains("ATTACH DATABASE"));
     EXPECT_EQ(bulk.outcome.exitCode, exitCode) << bulk.outcome.err.toStdString();
     EXPECT_TRUE(rows.trace.contains("Engine = row by row"));
     EXPECT_EQ(bulk.outcome.exitCode, rows.outcome.exitCode)
@@ -148,6 +150,7 @@ struct BadCase {
     const char* onList;             // a statement on the price list, or empty
     const char* onProduct;          // a statement on the product database, or empty
     const char* version = nullptr;  // the one version it is a bad input of, where not all
+    int exitCode = 1;
 };
 
 const BadCase kBadCases[] = {
@@ -166,6 +169,16 @@ const BadCase kBadCases[] = {
     {"no_counter", "", "DROP TABLE LastID"},
     {"no_pool", "", "DROP TABLE OldID"},
     {"counter_at_its_end", "", "UPDATE LastID SET LastID = 2147483646"},
+    // Values stored otherwise than as the list's writer stores them, which the run still takes:
+    // a chunk holding one is read row by row in the program, the chunks around it in SQL.
+    {"number_stored_as_bytes",
+     "UPDATE PriceList_1 SET PartNO = CAST(PartNO AS BLOB) WHERE PartNO = 'P3'", "", nullptr, 0},
+    {"tab_in_a_name", "UPDATE PriceList_2 SET TName = 'a' || char(9) || 'b' WHERE PartNO = 'N13'",
+     "", nullptr, 0},
+    {"name_not_utf8", "UPDATE PriceList_1 SET EName = CAST(x'41ff42' AS TEXT) WHERE PartNO = 'N6'",
+     "", nullptr, 0},
+    {"amount_as_text_with_blanks",
+     "UPDATE PriceList_2 SET Price = CAST(' 12.5 ' AS BLOB) WHERE PartNO = 'N14'", "", nullptr, 0},
 };
 
 class BothEnginesOnBadInput : public ::testing::TestWithParam<BadCase> {};
@@ -179,7 +192,7 @@ TEST_P(BothEnginesOnBadInput, StopAtTheSameRowAndKeepTheSame) {
                         version);
         if (*GetParam().onList) Exec(workspace.priceList(), GetParam().onList);
         if (*GetParam().onProduct) Exec(workspace.product(), GetParam().onProduct);
-        ExpectSameResult(workspace, 1, {"--reorganise"});
+        ExpectSameResult(workspace, GetParam().exitCode, {"--reorganise"});
     }
 }
 

@@ -177,7 +177,7 @@ void frmCorvatel::RunUpdateSteps() {
     progress_.ClearDetailLines();
     context_ = std::make_unique<merge::MergeContext>(MergeContextOf());
     QString chosen;
-    engine_ = merge::MakeEngine(*context_, rowByRow_, &chosen, bulkBatchRows_);
+    engine_ = merge::MakeEngine(*context_, rowByRow_, &chosen, bulkOptions_);
     usedBulk_ = engine_->setBased();
     sql::StatementTrace::Event(cnData->name(), QStringLiteral("Engine = ") + chosen);
     merge::MergeEngine& engine = *engine_;

@@ -15,6 +15,7 @@
 #include "form/RunProgress.h"
 #include "form/RunSummary.h"
 #include "form/SupplierFiles.h"
+#include "merge/BulkOptions.h"
 #include "merge/MergeContext.h"
 #include "sql/Connection.h"
 #include "sql/CreatedOnFirstUse.h"
@@ -75,7 +76,7 @@ class frmCorvatel {
     void SetRowByRow(bool rowByRow) { rowByRow_ = rowByRow; }
     // The bulk engine's batch of list rows (tests make it small, so that every case crosses a
     // batch's edge).
-    void SetBulkBatchRows(int rows) { bulkBatchRows_ = rows; }
+    void SetBulkOptions(const merge::BulkOptions& options) { bulkOptions_ = options; }
     // Whether the last run used the bulk engine.
     bool usedBulkEngine() const { return usedBulk_; }
     // The run of the button, undone at its end: its summary and report show what it would do,
@@ -129,7 +130,7 @@ class frmCorvatel {
     bool preview_ = false;
     SupplierFiles* supplierFiles_ = nullptr;
     bool rowByRow_ = false;
-    int bulkBatchRows_ = 0;  // 0: the engine's own
+    merge::BulkOptions bulkOptions_;
     bool usedBulk_ = false;
     RunEnd lastRunEnd_ = RunEnd::None;
     QString lastFailure_;

@@ -6,7 +6,7 @@
 namespace velthorn::merge {
 
 std::unique_ptr<MergeEngine> MakeEngine(MergeContext& context, bool rowByRow, QString* chosen,
-                                        int batchRows) {
+                                        const BulkOptions& options) {
     sql::Connection& cnData = *context.cnData;
     if (rowByRow) {
         *chosen = QStringLiteral("row by row (as asked)");
@@ -14,8 +14,7 @@ std::unique_ptr<MergeEngine> MakeEngine(MergeContext& context, bool rowByRow, QS
     }
     if (cnData.dialect().takesSetStatements()) {
         *chosen = QStringLiteral("bulk (%1)").arg(cnData.dbmsName());
-        return std::make_unique<Bulk>(context, cnData.dialect(),
-                                      batchRows > 0 ? batchRows : kBulkBatchRows);
+        return std::make_unique<Bulk>(context, cnData.dialect(), options);
     }
     *chosen =
         QStringLiteral("row by row (%1 takes no bulk statements)")

@@ -30,6 +30,12 @@ class Currency {
     int64_t units() const { return units_; }
     // Plain decimal text: no grouping, "." as separator, no trailing zeros after it.
     QString toString() const;
+    // The number an SQL literal of the amount reads as: a whole amount an integer, else the
+    // double of its decimal text (the correctly rounded quotient is that double). Amounts go to
+    // an embedded file as this number, however they are sent, so that a row is stored alike.
+    bool whole() const { return units_ % kScale == 0; }
+    int64_t wholeValue() const { return units_ / kScale; }
+    double realValue() const { return static_cast<double>(units_) / kScale; }
 
     friend bool operator==(Currency a, Currency b) { return a.units_ == b.units_; }
     friend bool operator!=(Currency a, Currency b) { return a.units_ != b.units_; }

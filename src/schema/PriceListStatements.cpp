@@ -11,16 +11,27 @@ QString SelectChunkNumbers() {
     return QStringLiteral("Select Count From PriceList_Count Order By Count");
 }
 
+QString TransferColumnList() {
+    return QStringLiteral(
+        "Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, Import, Price, Sale");
+}
+
+QString CheckColumnList() {
+    return QStringLiteral(
+        "Kind, PartNO, PartNew, FPartNew, lKind, lAtNO, AKind, AltNO, EName, TName, Model, "
+        "Import, Price, Sale");
+}
+
+QString ChunkInListOrder(const QString& columns, const QString& chunkTable) {
+    return "Select " + columns + " From " + chunkTable + " Order By PartNO";
+}
+
 QString SelectChunkForTransfer(int16_t chunk) {
-    return "Select Kind, PartNO, lKind, lAtNO, AKind, AltNO, EName, TName, Model, Import, Price, "
-           "Sale From " +
-           Chunk(chunk) + " Order By PartNO";
+    return ChunkInListOrder(TransferColumnList(), Chunk(chunk));
 }
 
 QString SelectChunkForCheck(int16_t chunk) {
-    return "Select Kind, PartNO, PartNew, FPartNew, lKind, lAtNO, AKind, AltNO, EName, TName, "
-           "Model, Import, Price, Sale From " +
-           Chunk(chunk) + " Order By PartNO";
+    return ChunkInListOrder(CheckColumnList(), Chunk(chunk));
 }
 
 QString ClearSecondPass() {
@@ -29,9 +40,9 @@ QString ClearSecondPass() {
 
 QVariantList SecondPassValues(const ListRow& row) {
     QVariantList values;
-    for (const QString* text : {&row.kind, &row.partNO, &row.partNew, &row.fPartNew, &row.lKind,
-                                &row.lAtNO, &row.aKind, &row.altNO, &row.eName, &row.tName,
-                                &row.model, &row.import}) {
+    for (const QString* text :
+         {&row.kind, &row.partNO, &row.partNew, &row.fPartNew, &row.lKind, &row.lAtNO, &row.aKind,
+          &row.altNO, &row.eName, &row.tName, &row.model, &row.import}) {
         values << (text->isNull() ? QStringLiteral("") : *text);
     }
     values << AmountValue(row.price) << AmountValue(row.sale);

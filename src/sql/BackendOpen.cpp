@@ -58,7 +58,7 @@ void Connection::PrepareFirstWrite() {
     // be made (that read goes on, or the file system does not allow it) the run works in the
     // file's own journal mode, where a reader can hold up its commits.
     QSqlQuery mode(db_);
-    if (mode.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && mode.next()) {
+    if (mode.exec(QStringLiteral("PRAGMA main.journal_mode=WAL")) && mode.next()) {
         StatementTrace::Event(name_, QStringLiteral("JournalMode = ") + mode.value(0).toString());
     }
 }

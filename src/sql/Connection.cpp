@@ -1,6 +1,7 @@
 // The connection's properties, its open and close, and its transactions.
 #include "sql/Connection.h"
 
+#include <sqlite3.h>
 #include <QSqlQuery>
 #include <atomic>
 
@@ -203,6 +204,19 @@ bool Connection::InTransaction() const {
 
 void Connection::CommitBatch() {
     if (open_) levels_.CommitBatch();
+}
+
+QString Connection::sqliteFile() const {
+    return open_ && driver_ == Driver::Sqlite ? db_.databaseName() : QString();
+}
+
+sqlite3* Connection::sqliteHandle() const {
+    return open_ && driver_ == Driver::Sqlite ? SqliteHandleOf(db_) : nullptr;
+}
+
+bool Connection::AtRest() const {
+    sqlite3* handle = sqliteHandle();
+    return handle && sqlite3_get_autocommit(handle) != 0;
 }
 
 }  // namespace velthorn::sql

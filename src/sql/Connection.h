@@ -28,6 +28,12 @@ inline constexpr int adStateOpen = 1;
 
 class Recordset;
 
+}  // namespace velthorn::sql
+
+struct sqlite3;
+
+namespace velthorn::sql {
+
 // A query handed out for one statement: a cached prepared one (marked in use until released) or
 // one of its own.
 struct QueryLease {
@@ -83,6 +89,17 @@ class Connection : private TransactionControl {
     const QString& dbmsName() const { return dbmsName_; }
     // What its statements may say: every statement builder and engine asks this.
     const schema::Dialect& dialect() const { return dialect_; }
+    // The file of an open embedded connection (empty on ODBC), and SQLite's own handle of it
+    // where this build may use SQLite's calls on it (null elsewhere).
+    QString sqliteFile() const;
+    sqlite3* sqliteHandle() const;
+    // No transaction at all is open on the link: none of the caller's, no batch, no preview's.
+    bool AtRest() const;
+    // Runs a statement that must not run inside a transaction (attaching or detaching a
+    // database) on a link at rest: the batch is committed first, the statements prepared for
+    // reuse are let go, and the statement is traced but joins no batch. Raises when a
+    // transaction of the caller's or a preview's is open.
+    void ExecuteAtRest(const QString& sql);
 
     // Preview: from BeginPreview on, every connection opened holds all its work in one outer
     // transaction that outlives closing and reopening (the link is kept for the next open on the

@@ -34,13 +34,11 @@ int Bind(sqlite3_stmt* statement, int index, const QVariant& value) {
             return sqlite3_bind_int(statement, index, value.toBool() ? 1 : 0);
         default:
             if (value.userType() == qMetaTypeId<schema::Currency>()) {
-                // As its literal would read: a whole amount an integer, else the double of its
-                // decimal text (the correctly rounded quotient is that double).
-                const int64_t units = value.value<schema::Currency>().units();
-                if (units % schema::Currency::kScale == 0)
-                    return sqlite3_bind_int64(statement, index, units / schema::Currency::kScale);
-                return sqlite3_bind_double(statement, index,
-                                           static_cast<double>(units) / schema::Currency::kScale);
+                // As its literal would read (Currency.h).
+                const schema::Currency amount = value.value<schema::Currency>();
+                if (amount.whole())
+                    return sqlite3_bind_int64(statement, index, amount.wholeValue());
+                return sqlite3_bind_double(statement, index, amount.realValue());
             }
             if (value.isNull()) return sqlite3_bind_null(statement, index);
             const QString text = value.toString();

@@ -138,6 +138,20 @@ void Connection::Execute(const schema::BoundStatement& statement, qint64* record
     levels_.CommitBatchIfDue();
 }
 
+void Connection::ExecuteAtRest(const QString& sql) {
+    RequireOpen();
+    CommitBatch();
+    if (!AtRest()) {
+        Fail(QStringLiteral("statement refused"),
+             QStringLiteral("a transaction is open on the connection"), sql);
+    }
+    for (auto p = prepared_.begin(); p != prepared_.end();)
+        p = p->second->inUse ? std::next(p) : prepared_.erase(p);
+    native_.Clear();
+    StatementTrace::Statement(name_, sql);
+    ExecControl(sql);
+}
+
 void Connection::ExecControl(const QString& sql) {
     QSqlQuery query(db_);
     if (!query.exec(sql))

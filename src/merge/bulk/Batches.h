@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "merge/BulkOptions.h"
+
 namespace velthorn::merge {
 
 // Rows gathered for one insert (each its values), sent when `limit` are there and when flushed.
@@ -39,8 +41,5 @@ void InPieces(const std::vector<T>& items, size_t size, Send send) {
                             items.begin() + static_cast<std::ptrdiff_t>(end)));
     }
 }
-
-// Rows of the list are read, staged and added this many at a time; the progress moves per batch.
-inline constexpr int kBulkBatchRows = 500;
 
 }  // namespace velthorn::merge

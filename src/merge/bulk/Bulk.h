@@ -8,11 +8,14 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "base/Error.h"
 #include "merge/ListRows.h"
 #include "merge/MergeEngine.h"
+#include "merge/bulk/AttachedList.h"
 #include "merge/bulk/Batches.h"
 #include "schema/Dialect.h"
 
@@ -23,8 +26,11 @@ class Bulk : public MergeEngine {
     // `batchRows`: the list rows read and checked, and the staged parts added, in one batch (and
     // at most as many rows in one insert): tests make it small, so that every case crosses a
     // batch's edge.
-    Bulk(MergeContext& context, schema::Dialect dialect, int batchRows = kBulkBatchRows)
-        : MergeEngine(context), dialect_(dialect), batchRows_(batchRows) {}
+    Bulk(MergeContext& context, schema::Dialect dialect, const BulkOptions& options = {})
+        : MergeEngine(context),
+          dialect_(dialect),
+          batchRows_(options.batchRows > 0 ? options.batchRows : kBulkBatchRows),
+          attachList_(options.attachList) {}
 
     // ---- bulk/BulkTransfer.cpp: the transfer passes, many rows to a statement
     void TransferPriceList() override;
@@ -39,6 +45,27 @@ class Bulk : public MergeEngine {
     bool setBased() const override { return true; }
 
   private:
+    using OnDifference =
+        std::function<void(const schema::pricelist::ListRow&, const StoredPrices&)>;
+
+    // ---- bulk/BulkAttached.cpp: a chunk read from the price list attached to the product file
+    // Stages the calls of chunk n; false, with nothing staged, where a row's values are not
+    // plain (the chunk is then read row by row, which says what is wrong with such a row).
+    bool StageChunkAttached(int16_t n, AttachedList& list);
+    // Checks chunk n: its rows that may differ from what is stored are read, a batch at a time,
+    // and decided as the rows read one by one are; false, with nothing handed on, where a row's
+    // values are not plain.
+    bool CheckChunkAttached(int16_t n, AttachedList& list, const OnDifference& onDifference);
+    // The chunk's rows copied into vt_rows: how many; none where the list holds no such chunk.
+    std::optional<int32_t> CopyChunkRows(int16_t n, const QString& columns);
+    // Row r of vt_rows, read as the list's rows are.
+    schema::pricelist::ListRow ListRowAt(int64_t r, ListColumns columns, const QString& table);
+
+    // ---- bulk/BulkTransfer.cpp
+    // Stages the calls of chunk n reading its rows one by one; gives the error of a row that
+    // cannot be read (the rows before it are staged).
+    std::optional<VelthornError> StageChunkByReading(int16_t n);
+
     // At most this many rows in one insert of a table of `columns` columns.
     int RowsPerInsert(int columns) const;
     // The work tables of the calls, made afresh on the connection.
@@ -56,13 +83,11 @@ class Bulk : public MergeEngine {
     // part row that cannot be read stops the merge at the list row of the first call that found
     // it: the rows before are merged, then the error is raised.
     void MergeCalls();
-    void CheckListRows(bool renewPerChunk,
-                       const std::function<void(const schema::pricelist::ListRow&,
-                                                const StoredPrices&)>& onDifference,
-                       const std::function<void()>& afterChunk);
+    void CheckListRows(const OnDifference& onDifference, const std::function<void()>& afterChunk);
 
     schema::Dialect dialect_;
     int batchRows_;
+    bool attachList_;
     // Calls (by their row's first call) whose Thai name is too long for its search key.
     std::vector<std::pair<int64_t, QString>> thaiKeyFailures_;
 };

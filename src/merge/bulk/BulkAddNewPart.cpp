@@ -44,7 +44,6 @@ int Bulk::AddNewPart(int16_t n) {
     const schema::Dialect& dialect = dialect_;
     const int32_t b = ctx_.lngBrandID;
 
-    ctx_.renewData();
     sql::Connection& cnData = *ctx_.cnData;
     const int32_t stamp = info.layout == schema::Layout::V46
                               ? mduDate::DateTextToLong(mduDate::ThaiDateText(ctx_.today()))
@@ -124,7 +123,8 @@ int Bulk::AddNewPart(int16_t n) {
         ExecuteSql(cnData, bulk::ClearWork(dialect, "vt_keys"));
         std::vector<QVariantList> keyRows;
         for (size_t i = 0; i < byId.size(); ++i)
-            keyRows.push_back({qint64{static_cast<qint64>(i)}, Text(byId[i].kind), Text(byId[i].value)});
+            keyRows.push_back(
+                {qint64{static_cast<qint64>(i)}, Text(byId[i].kind), Text(byId[i].value)});
         InPieces(keyRows, static_cast<size_t>(RowsPerInsert(3)),
                  [&](const std::vector<QVariantList>& piece) {
                      cnData.Execute(schema::InsertValues(dialect.Work("vt_keys"), piece));
@@ -205,10 +205,9 @@ int Bulk::AddNewPart(int16_t n) {
             }
             const size_t partsPerInsert =
                 static_cast<size_t>(RowsPerInsert(static_cast<int>(info.words.size())));
-            InPieces(plan.partRows(), partsPerInsert,
-                     [&](const std::vector<QVariantList>& piece) {
-                         cnData.Execute(schema::InsertValues(schema::Pta(b), piece));
-                     });
+            InPieces(plan.partRows(), partsPerInsert, [&](const std::vector<QVariantList>& piece) {
+                cnData.Execute(schema::InsertValues(schema::Pta(b), piece));
+            });
             InPieces(plan.altRows(), static_cast<size_t>(RowsPerInsert(6)),
                      [&](const std::vector<QVariantList>& piece) {
                          cnData.Execute(schema::InsertValues(schema::Alt(b), piece));
@@ -232,14 +231,12 @@ int Bulk::AddNewPart(int16_t n) {
                 ExecuteSql(cnData, bulk::DeleteFactoryLinksOf(b, piece));
             });
             const size_t linksPerInsert = static_cast<size_t>(RowsPerInsert(3));
-            InPieces(groupInserts, linksPerInsert,
-                     [&](const std::vector<QVariantList>& piece) {
-                         cnData.Execute(schema::InsertValues(schema::AltG(b), piece));
-                     });
-            InPieces(factoryInserts, linksPerInsert,
-                     [&](const std::vector<QVariantList>& piece) {
-                         cnData.Execute(schema::InsertValues(schema::FacD(b), piece));
-                     });
+            InPieces(groupInserts, linksPerInsert, [&](const std::vector<QVariantList>& piece) {
+                cnData.Execute(schema::InsertValues(schema::AltG(b), piece));
+            });
+            InPieces(factoryInserts, linksPerInsert, [&](const std::vector<QVariantList>& piece) {
+                cnData.Execute(schema::InsertValues(schema::FacD(b), piece));
+            });
             batch.Commit();
         }
         counter += static_cast<int32_t>(plan.completed());

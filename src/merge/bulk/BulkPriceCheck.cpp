@@ -23,15 +23,17 @@ using schema::Amount;
 using schema::Num;
 using schema::Quote;
 
-void Bulk::CheckListRows(
-    bool renewPerChunk,
-    const std::function<void(const schema::pricelist::ListRow&, const StoredPrices&)>& onDifference,
-    const std::function<void()>& afterChunk) {
+void Bulk::CheckListRows(const OnDifference& onDifference,
+                         const std::function<void()>& afterChunk) {
     namespace pl = schema::pricelist;
     const schema::VersionInfo& version = ctx_.Version();
     const bool byFind = version.searchByFindNumber();
+    AttachedList list(ctx_, attachList_);
     ForEachChunk([&](int16_t n) {
-        if (renewPerChunk) ctx_.renewData();
+        if (list.active() && CheckChunkAttached(n, list, onDifference)) {
+            afterChunk();
+            return;
+        }
         const schema::Dialect& dialect = dialect_;
         sql::Connection& cnData = *ctx_.cnData;
         sql::Recordset& rsList = *ctx_.rsList;
@@ -99,6 +101,7 @@ void Bulk::CheckListRows(
         afterChunk();
         if (bad) throw *bad;
     });
+    list.Finish();
 }
 
 void Bulk::CheckPrices() {
@@ -116,7 +119,6 @@ void Bulk::CheckPrices() {
             cnPriceList.Execute(schema::InsertValues(QStringLiteral("PriceListAll"), rows));
         });
     CheckListRows(
-        false,
         [&](const pl::ListRow& row, const StoredPrices&) {
             ++ctx_.counts.secondPassRows;
             secondPass.Add(pl::SecondPassValues(row));
@@ -133,7 +135,6 @@ void Bulk::ComparePrices() {
     ctx_.progress.StartReport();
     int number = 1;
     CheckListRows(
-        true,
         [&](const schema::pricelist::ListRow& row, const StoredPrices& stored) {
             // The report's line: ChangeReport.h.
             ctx_.report.lines.push_back(MakeReportLine(number++, row, stored));

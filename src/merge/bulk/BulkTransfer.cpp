@@ -191,8 +191,8 @@ void Bulk::AddCalls(RowBatch& calls, const schema::pricelist::ListRow& row, int6
                          const QString& lKind, const QString& altNO, const QString& aKind) {
         calls.Add({QVariant(qint64{OrdOf(rowIndex, slot)}), Text(kind), Text(number),
                    Text(byFind ? keys::MakeFindNO(number) : QString()), Text(lAtNO), Text(lKind),
-                   Text(altNO), Text(aKind), eName, tName, model, import, price, sale, eFind,
-                   tFind, tKey});
+                   Text(altNO), Text(aKind), eName, tName, model, import, price, sale, eFind, tFind,
+                   tKey});
     };
     add(0, row.kind, row.partNO, row.lAtNO, row.lKind, row.altNO, row.aKind);
     if (!withSlots) return;
@@ -265,46 +265,55 @@ void Bulk::MergeCalls() {
     if (stopAt >= 0) throw VelthornError(stopReason);
 }
 
+std::optional<VelthornError> Bulk::StageChunkByReading(int16_t n) {
+    sql::Recordset& rsList = *ctx_.rsList;
+    OpenSql(rsList, *ctx_.cnPriceList, schema::pricelist::SelectChunkForTransfer(n));
+    const int32_t total = rsList.RecordCount();
+    const QString table = schema::Chunk(n);
+    RowBatch calls = CallBatch();
+    int32_t counter = 0;
+    std::optional<VelthornError> bad;
+    schema::pricelist::ListRow row;
+    while (!rsList.isEOF()) {
+        try {
+            row = ReadListRow(rsList, ListColumns::Transfer, table, counter + 1);
+        } catch (const VelthornError& error) {
+            bad = error;  // the rows before it are merged first
+            break;
+        }
+        if (row.sale.units() == 0) row.sale = row.price;
+        AddCalls(calls, row, counter, true);
+        ++counter;
+        ++ctx_.counts.listRows;
+        if (counter % batchRows_ == 0)
+            ShowProgress(Stage::ChangingPrices, n, counter, total, row, kThreeBlanks);
+        rsList.MoveNext();
+    }
+    rsList.Close();
+    calls.Flush();
+    if (counter % batchRows_ != 0)
+        ShowProgress(Stage::ChangingPrices, n, counter, total, row, kThreeBlanks);
+    return bad;
+}
+
 void Bulk::TransferPriceList() {
     ctx_.progress.Show(Stage::Transferring);
     ctx_.progress.Pump();
+    // The product connection stays open from chunk to chunk: each chunk's work is committed at
+    // its end, and the next one goes on where it ended.
+    AttachedList list(ctx_, attachList_);
     ForEachChunk([&](int16_t n) {
-        ctx_.renewData();
         ExecuteSql(*ctx_.cnData, schema::product::DeleteStaged(ctx_.lngBrandID));
         PrepareCallTables();
-
-        sql::Recordset& rsList = *ctx_.rsList;
-        OpenSql(rsList, *ctx_.cnPriceList, schema::pricelist::SelectChunkForTransfer(n));
-        const int32_t total = rsList.RecordCount();
-        const QString table = schema::Chunk(n);
-        RowBatch calls = CallBatch();
-        int32_t counter = 0;
         std::optional<VelthornError> bad;
-        schema::pricelist::ListRow row;
-        while (!rsList.isEOF()) {
-            try {
-                row = ReadListRow(rsList, ListColumns::Transfer, table, counter + 1);
-            } catch (const VelthornError& error) {
-                bad = error;  // the rows before it are merged first
-                break;
-            }
-            if (row.sale.units() == 0) row.sale = row.price;
-            AddCalls(calls, row, counter, true);
-            ++counter;
-            ++ctx_.counts.listRows;
-            if (counter % batchRows_ == 0)
-                ShowProgress(Stage::ChangingPrices, n, counter, total, row, kThreeBlanks);
-            rsList.MoveNext();
-        }
-        rsList.Close();
-        calls.Flush();
-        if (counter % batchRows_ != 0)
-            ShowProgress(Stage::ChangingPrices, n, counter, total, row, kThreeBlanks);
+        if (!list.active() || !StageChunkAttached(n, list)) bad = StageChunkByReading(n);
         MergeCalls();
         if (bad) throw *bad;
         AddNewPart(n);
+        ctx_.cnData->CommitBatch();
         ctx_.progress.Show(Stage::AddingNewDone);
     });
+    list.Finish();
 }
 
 void Bulk::TransferPriceListAll() {
