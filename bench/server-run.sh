@@ -9,13 +9,19 @@
 # The last line is read by other programs:
 #   server ROWS rows at 0.5 ms: bulk S s, row-by-row R s; round trips B and R per list row;
 #   full size projected F s
+# VELTHORN_BIN names a folder of built programs to use instead of building into build/.
 set -euo pipefail
 rows=${1:-5000}
 delay_us=${DELAY_US:-250}
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 velthorn_install "${VELTHORN_RUN_PACKAGES[@]}" postgresql odbc-postgresql time python3 >&2
-velthorn_build -DVELTHORN_TESTS=OFF >&2
+if [ -n "${VELTHORN_BIN:-}" ]; then
+    bin=$VELTHORN_BIN
+else
+    velthorn_build -DVELTHORN_TESTS=OFF >&2
+    bin=$PWD/build/bin
+fi
 
 out=$PWD/bench/out/server
 rm -rf "$out"
@@ -83,7 +89,7 @@ echo "delay check: 2,000 queries straight ${direct%.*}.x s, through the proxy ${
 
 # --- the demo on the server (written straight to its socket), and the list
 for engine in bulk rows; do
-    ./build/bin/velthorn-demo "$out/$engine" --parts "$rows" --rows "$rows" \
+    "$bin/velthorn-demo" "$out/$engine" --parts "$rows" --rows "$rows" \
         --odbc "driver={SQL Server};server=$pg;uid=$user;pwd=$password;database=stock_$engine;" \
         >"$out/demo-$engine.log"
 done
@@ -95,7 +101,7 @@ run() {
     echo 0 >"$out/round-trips"
     local t0 t1
     t0=$(date +%s.%N)
-    ./build/bin/velthorn --price-list "$out/$engine/PriceList_DAIHATSU.db" --server 127.0.0.1 \
+    "$bin/velthorn" --price-list "$out/$engine/PriceList_DAIHATSU.db" --server 127.0.0.1 \
         --database "stock_$engine" --login "$user" --password "$password" $flag \
         --trace "$out/trace-$engine.sql" \
         >"$out/run-$engine.out" 2>"$out/run-$engine.err" || {

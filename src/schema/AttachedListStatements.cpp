@@ -64,10 +64,16 @@ QString CopyChunkRows(const QString& columns, int16_t chunk) {
            pricelist::ChunkInListOrder(columns, QLatin1String(kListSchema) + u'.' + Chunk(chunk));
 }
 
-QString SelectFirstUnplainRow(bool checkColumns) {
+QString CheckOnlyColumnList() {
+    QStringList only = Columns(pricelist::CheckColumnList());
+    for (const QString& column : Columns(pricelist::TransferColumnList()))
+        only.removeAll(column);
+    return only.join(QStringLiteral(", "));
+}
+
+QString SelectFirstUnplainRow(const QString& columns) {
     QStringList plain = {QStringLiteral("trim(PartNO) <> ''")};
-    for (const QString& column :
-         Columns(checkColumns ? pricelist::CheckColumnList() : pricelist::TransferColumnList())) {
+    for (const QString& column : Columns(columns)) {
         const char* function = IsAmountColumn(column)   ? "vt_plain_amount"
                                : IsNumberColumn(column) ? "vt_plain_number"
                                                         : "vt_plain_text";

@@ -25,8 +25,12 @@ QString CountChunkTable(int16_t chunk);
 QString CopyChunkRows(const QString& columns, int16_t chunk);
 // The first row (its r) whose values the functions cannot vouch for: a text that is not plain
 // text, a part number or kind code with a hidden character, an empty part number, an amount
-// that is not a plain, non-negative number. Null when there is none.
-QString SelectFirstUnplainRow(bool checkColumns);
+// that is not a plain, non-negative number. Null when there is none. `columns`: the columns
+// asked about (a list of the list's column names, comma-separated).
+QString SelectFirstUnplainRow(const QString& columns);
+// The columns the check reads that the transfer does not: a chunk the transfer found plain is
+// asked about these only.
+QString CheckOnlyColumnList();
 // A row of vt_rows under the list's column names.
 QString SelectListRow(const QString& columns, int64_t r);
 

@@ -109,17 +109,37 @@ QString WinnerColumn(const QString& callColumn) {
     return QStringLiteral("o_") + (callColumn.isEmpty() ? QStringLiteral("all") : callColumn);
 }
 
+// The call columns a winner hands on to the part it won, under "v_" and the column's name.
+const std::vector<WorkColumn>& WinnerValueColumns() {
+    static const std::vector<WorkColumn> columns = {
+        {"slatno", WorkType::Text}, {"ename", WorkType::Text}, {"efind", WorkType::Text},
+        {"tname", WorkType::Text},  {"tfind", WorkType::Text}, {"tkey", WorkType::Text},
+        {"model", WorkType::Text},  {"imp", WorkType::Text},   {"price", WorkType::Amount},
+        {"sale", WorkType::Amount},
+    };
+    return columns;
+}
+
+QString WinnerValue(const QString& callColumn) {
+    return QStringLiteral("v_") + callColumn;
+}
+
 const std::vector<WorkColumn>& WinnerColumns() {
     static const std::vector<QByteArray> names = [] {
         std::vector<QByteArray> list;
         for (const QString& group : WinnerGroups())
             list.push_back(WinnerColumn(group).toLatin1());
+        for (const WorkColumn& value : WinnerValueColumns())
+            list.push_back(WinnerValue(QString::fromLatin1(value.name)).toLatin1());
         return list;
     }();
     static const std::vector<WorkColumn> columns = [] {
         std::vector<WorkColumn> list = {{"PartID", WorkType::Key}};
-        for (const QByteArray& name : names)
-            list.push_back({name.constData(), WorkType::Int});
+        const size_t groups = WinnerGroups().size();
+        for (size_t i = 0; i < names.size(); ++i) {
+            list.push_back({names[i].constData(),
+                            i < groups ? WorkType::Int : WinnerValueColumns()[i - groups].type});
+        }
         return list;
     }();
     return columns;
@@ -174,7 +194,6 @@ QString CreateWork(const Dialect& dialect, const char* table,
     return create + dialect.Work(table) + " (" + definitions.join(QStringLiteral(", ")) + ")";
 }
 
-
 QString ClearWork(const Dialect& dialect, const char* table) {
     return "DELETE FROM " + dialect.Work(table);
 }
@@ -204,18 +223,42 @@ QString SelectUnprotectedMatchesOfRow(const Dialect& dialect, int64_t ord) {
            " WHERE UpRec = 0 AND ord >= " + Num(ord) + " AND ord < " + Num(ord + 3);
 }
 
-QString InsertWinners(const Dialect& dialect) {
-    QStringList columns, winners;
+QString InsertWinners(const Dialect& dialect, const std::vector<WinnerAssignment>& assignments) {
+    QStringList columns, winners, values, joins;
     for (const QString& group : WinnerGroups()) {
         columns << WinnerColumn(group);
         winners << (group.isEmpty()
                         ? QStringLiteral("MAX(m.ord)")
-                        : "MAX(CASE WHEN m.UpRec = 0 AND c." + group + " <> '' THEN m.ord END)");
+                        : "MAX(CASE WHEN m.UpRec = 0 AND c." + group + " <> '' THEN m.ord END)") +
+                       " AS " + WinnerColumn(group);
     }
+    // Each value the updates set, from its group's winning call: the calls are joined once here
+    // instead of once per table written.
+    std::vector<QString> groups, taken;
+    for (const WinnerAssignment& assignment : assignments) {
+        if (std::find(taken.begin(), taken.end(), assignment.callColumn) != taken.end()) continue;
+        taken.push_back(assignment.callColumn);
+        auto found = std::find(groups.begin(), groups.end(), assignment.group);
+        if (found == groups.end()) {
+            groups.push_back(assignment.group);
+            found = std::prev(groups.end());
+            const QString alias = 'c' + QString::number(groups.size() - 1);
+            joins << " LEFT JOIN " + dialect.Work("vt_calls") + ' ' + alias + " ON " + alias +
+                         ".ord = g." + WinnerColumn(assignment.group);
+        }
+        columns << WinnerValue(assignment.callColumn);
+        values << 'c' + QString::number(found - groups.begin()) + '.' + assignment.callColumn;
+    }
+    QStringList outer;
+    for (const QString& group : WinnerGroups())
+        outer << "g." + WinnerColumn(group);
+    outer << values;
     return "INSERT INTO " + dialect.Work("vt_win") + " (PartID, " +
-           columns.join(QStringLiteral(", ")) + ") SELECT m.PartID, " +
+           columns.join(QStringLiteral(", ")) + ") SELECT g.PartID, " +
+           outer.join(QStringLiteral(", ")) + " FROM (SELECT m.PartID, " +
            winners.join(QStringLiteral(", ")) + " FROM " + dialect.Work("vt_match") + " m JOIN " +
-           dialect.Work("vt_calls") + " c ON c.ord = m.ord GROUP BY m.PartID";
+           dialect.Work("vt_calls") + " c ON c.ord = m.ord GROUP BY m.PartID) g" +
+           joins.join(QString());
 }
 
 QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
@@ -224,24 +267,11 @@ QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QS
     // the other tables to the target itself.
     const bool aliased = dialect.system() == System::SqlServer;
     const QString target = aliased ? QStringLiteral("t") : table;
-    // Each group's winning call is joined under an alias of its own; a column whose group has no
-    // winner for the row keeps its value.
-    std::vector<QString> groups;
-    QString calls;
+    // A column whose group has no winner for the row keeps its value.
     QStringList sets, differs;
     for (const WinnerAssignment& assignment : assignments) {
-        auto found = std::find(groups.begin(), groups.end(), assignment.group);
-        if (found == groups.end()) {
-            groups.push_back(assignment.group);
-            found = std::prev(groups.end());
-            calls += " LEFT JOIN " + dialect.Work("vt_calls") + " c" +
-                     QString::number(groups.size() - 1) + " ON c" +
-                     QString::number(groups.size() - 1) + ".ord = w." +
-                     WinnerColumn(assignment.group);
-        }
         const QString winner = "w." + WinnerColumn(assignment.group);
-        const QString value =
-            'c' + QString::number(found - groups.begin()) + '.' + assignment.callColumn;
+        const QString value = "w." + WinnerValue(assignment.callColumn);
         const QString current = target + '.' + assignment.column;
         sets << (aliased ? target + "." : QString()) + assignment.column + " = CASE WHEN " +
                     winner + " IS NULL THEN " + current + " ELSE " + value + " END";
@@ -249,9 +279,9 @@ QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QS
                        " <> " + value + "))";
     }
     const QString joins = aliased ? " FROM " + table + " t JOIN " + dialect.Work("vt_win") +
-                                        " w ON w.PartID = t." + keyColumn + calls + " WHERE "
-                                  : " FROM " + dialect.Work("vt_win") + " w" + calls +
-                                        " WHERE w.PartID = " + table + "." + keyColumn + " AND ";
+                                        " w ON w.PartID = t." + keyColumn + " WHERE "
+                                  : " FROM " + dialect.Work("vt_win") +
+                                        " w WHERE w.PartID = " + table + "." + keyColumn + " AND ";
     // The key is also looked up among the winners on its own: SQLite then walks the winners
     // and finds each row by its index, instead of reading the whole table.
     const QString brand =
@@ -332,17 +362,13 @@ QString DeleteStagedRowsBefore(const Dialect& dialect, int32_t brandId, int64_t 
            " AND s.partno = PriceList.PartNO AND (s.kind = '' OR s.kind = PriceList.Kind))";
 }
 
-
-
 QString DeleteGroupRowsOf(int32_t brandId, const std::vector<int32_t>& partIds) {
     return "Delete From " + AltG(brandId) + " Where PartID In (" + Joined(partIds) + ")";
 }
 
-
 QString DeleteFactoryLinksOf(int32_t brandId, const std::vector<int32_t>& partIds) {
     return "Delete From " + FacD(brandId) + " Where PartID In (" + Joined(partIds) + ")";
 }
-
 
 // --- the checks
 
@@ -356,7 +382,6 @@ QString SelectStoredForChecks(const Dialect& dialect, int32_t brandId, const Pri
                      byFind) +
            ") ORDER BY c.ord";
 }
-
 
 // --- the reorganisation of the groups
 

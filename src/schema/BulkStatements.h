@@ -49,16 +49,18 @@ QString SelectUnprotectedMatchesOfRow(const Dialect& dialect, int64_t ord);
 // The groups of columns a call writes together: its descriptive call columns (protected rows
 // keep theirs) and, last, the prices (an empty name), which every row found takes.
 const std::vector<QString>& WinnerGroups();
-// For each part row, the last call that writes each group (null where none does), in one pass.
-QString InsertWinners(const Dialect& dialect);
 // A table column set from a call column of a group's winner.
 struct WinnerAssignment {
     QString group;  // a name of WinnerGroups()
     QString column;
     QString callColumn;
 };
-// Sets the columns of the rows the winners name from their calls, where a row does not hold
-// those values already; `keyColumn` is PartID or AltID; brandId 0 means no BrandID filter.
+// Per part row found, the last call of each group that writes it (null where none does), and
+// the values of the assignments' call columns from their groups' winners, in one pass (a call
+// column belongs to one group).
+QString InsertWinners(const Dialect& dialect, const std::vector<WinnerAssignment>& assignments);
+// Sets the columns of the rows the winners name from the values they carry, where a row does not
+// hold those values already; `keyColumn` is PartID or AltID; brandId 0 means no BrandID filter.
 QString UpdateFromWinners(const Dialect& dialect, const QString& table, const QString& keyColumn,
                           const std::vector<WinnerAssignment>& assignments, int32_t brandId);
 QString SelectMatchCounts(const Dialect& dialect);

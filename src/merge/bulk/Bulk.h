@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,9 @@ class Bulk : public MergeEngine {
     schema::Dialect dialect_;
     int batchRows_;
     bool attachList_;
+    // The chunks whose rows an earlier pass of this run found plain, for the transfer's columns
+    // and for the check's.
+    std::set<int16_t> plainForTransfer_, plainForCheck_;
     // Calls (by their row's first call) whose Thai name is too long for its search key.
     std::vector<std::pair<int64_t, QString>> thaiKeyFailures_;
 };

@@ -8,8 +8,8 @@
 #include "merge/bulk/GroupRebuild.h"
 #include "schema/BoundStatement.h"
 #include "schema/BulkStatements.h"
-#include "schema/TableNames.h"
 #include "schema/ProductStatements.h"
+#include "schema/TableNames.h"
 #include "sql/Recordset.h"
 #include "sql/TransactionGuard.h"
 

@@ -51,9 +51,10 @@ pl::ListRow Bulk::ListRowAt(int64_t r, ListColumns columns, const QString& table
 }
 
 // The first row that is not plain, if any.
-static bool AllPlain(sql::StatementText& statements, sql::Connection& cnData, bool check) {
+static bool AllPlain(sql::StatementText& statements, sql::Connection& cnData,
+                     const QString& columns) {
     sql::Recordset first;
-    statements.OpenSql(first, cnData, bulk::SelectFirstUnplainRow(check));
+    statements.OpenSql(first, cnData, bulk::SelectFirstUnplainRow(columns));
     const bool plain = first.Field(QStringLiteral("r")).isNull();
     first.Close();
     return plain;
@@ -63,10 +64,11 @@ bool Bulk::StageChunkAttached(int16_t n, AttachedList& list) {
     const schema::VersionInfo& version = ctx_.Version();
     sql::Connection& cnData = *ctx_.cnData;
     const std::optional<int32_t> copied = CopyChunkRows(n, pl::TransferColumnList());
-    if (!copied || !AllPlain(ctx_.statements, cnData, false)) {
+    if (!copied || !AllPlain(ctx_.statements, cnData, pl::TransferColumnList())) {
         list.LetGo();
         return false;
     }
+    plainForTransfer_.insert(n);
     const int32_t total = *copied;
     // The calls as AddCalls makes them from a row read (the slots and the values of Rules.h).
     const bool thaiKey = !version.findTexts();
@@ -98,9 +100,20 @@ bool Bulk::CheckChunkAttached(int16_t n, AttachedList& list, const OnDifference&
     sql::Connection& cnData = *ctx_.cnData;
     const QString table = schema::Chunk(n);
     const std::optional<int32_t> copied = CopyChunkRows(n, pl::CheckColumnList());
-    if (!copied || !AllPlain(ctx_.statements, cnData, true)) {
+    // The list's chunks do not change during a run: what an earlier pass found plain is not
+    // asked again.
+    if (!copied) {
         list.LetGo();
         return false;
+    }
+    if (!plainForCheck_.count(n)) {
+        const QString columns =
+            plainForTransfer_.count(n) ? bulk::CheckOnlyColumnList() : pl::CheckColumnList();
+        if (!AllPlain(ctx_.statements, cnData, columns)) {
+            list.LetGo();
+            return false;
+        }
+        plainForCheck_.insert(n);
     }
     const int32_t total = *copied;
     // The rows that may differ, a batch at a time; each is decided as a row read one by one is

@@ -246,9 +246,13 @@ void Bulk::MergeCalls() {
 
     // Every column a call writes, per table, set from the last call that writes it: the found
     // part's writes of Rules.h (the row-by-row engine's rendering: rowbyrow/UpdatePart.cpp).
+    const std::vector<TargetTable> targets = TargetTables(version, b);
+    std::vector<bulk::WinnerAssignment> assignments;
+    for (const TargetTable& target : targets)
+        assignments.insert(assignments.end(), target.sets.begin(), target.sets.end());
     ExecuteSql(cnData, bulk::ClearWork(dialect_, "vt_win"));
-    ExecuteSql(cnData, bulk::InsertWinners(dialect_));
-    for (const TargetTable& target : TargetTables(version, b)) {
+    ExecuteSql(cnData, bulk::InsertWinners(dialect_, assignments));
+    for (const TargetTable& target : targets) {
         ExecuteSql(cnData, bulk::UpdateFromWinners(dialect_, target.table, target.key, target.sets,
                                                    target.brandFilter));
     }

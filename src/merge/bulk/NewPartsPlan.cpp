@@ -173,8 +173,8 @@ int32_t NewPartsPlan::Resolve(size_t index, schema::PartRowValues values, SlotRo
     // The alternate-price row, as the row-by-row engine's InsertAltRow(WithSale) writes it.
     QVariantList alt = {qint64{id}};
     if (layout_.altSale) alt << qint64{1};
-    alt << (kind.isNull() ? QStringLiteral("") : kind) << (number.isNull() ? QStringLiteral("") : number)
-        << schema::AmountValue(values.price);
+    alt << (kind.isNull() ? QStringLiteral("") : kind)
+        << (number.isNull() ? QStringLiteral("") : number) << schema::AmountValue(values.price);
     if (layout_.altSale) alt << schema::AmountValue(values.sale);
     altRows_.push_back(alt);
     added_.push_back({id, kind, number, values.find, index});
