@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "merge/bulk/Batches.h"
+#include "merge/bulk/ListFunctions.h"
 #include "schema/BulkStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
@@ -96,8 +97,9 @@ void ExpectSameResult(const Workspace& source, int exitCode, const QStringList& 
     const EngineRun bulk = RunEngine(source, "bulk", false, extra);
     const EngineRun rows = RunEngine(source, "rows", true, extra);
     EXPECT_TRUE(bulk.trace.contains("Engine = bulk")) << bulk.outcome.err.toStdString();
-    // On two embedded files the bulk engine reads the list attached to the product database.
-    EXPECT_TRUE(bulk.trace.contains("ATTACH DATABASE"));
+    // On two embedded files the bulk engine reads the list attached to the product database,
+    // where the build can attach one; elsewhere it reads the list's rows itself.
+    EXPECT_EQ(bulk.trace.contains("ATTACH DATABASE"), merge::ListsCanBeAttached());
     EXPECT_EQ(bulk.outcome.exitCode, exitCode) << bulk.outcome.err.toStdString();
     EXPECT_TRUE(rows.trace.contains("Engine = row by row"));
     EXPECT_EQ(bulk.outcome.exitCode, rows.outcome.exitCode)

@@ -10,7 +10,7 @@ AttachedList::AttachedList(MergeContext& context, bool allowed) : ctx_(context) 
     if (!allowed || ctx_.cnPriceList.IsNothing() || ctx_.cnData.IsNothing()) return;
     sql::Connection& cnData = *ctx_.cnData;
     const QString listFile = ctx_.cnPriceList->sqliteFile();
-    if (listFile.isEmpty() || !cnData.sqliteHandle() || !SqliteReadsUris()) return;
+    if (listFile.isEmpty() || !cnData.sqliteHandle() || !ListsCanBeAttached()) return;
     // A file is attached only outside a transaction: the batch is committed first; a preview's
     // transaction stays open to the end, and the engine then reads the rows itself.
     cnData.CommitBatch();

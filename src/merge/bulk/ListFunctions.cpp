@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "keys/FindNumbers.h"
 #include "schema/Currency.h"
+#include "sql/NativeStatements.h"
 
 namespace velthorn::merge {
 
@@ -140,6 +141,10 @@ bool RegisterListFunctions(sqlite3* handle) {
 
 bool SqliteReadsUris() {
     return sqlite3_compileoption_used("SQLITE_USE_URI") == 1;
+}
+
+bool ListsCanBeAttached() {
+    return sql::NativeStatements::Available() && SqliteReadsUris();
 }
 
 bool AttachedReadOnly(sqlite3* handle, const char* schema) {

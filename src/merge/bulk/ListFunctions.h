@@ -21,6 +21,10 @@ bool RegisterListFunctions(sqlite3* handle);
 // Whether the SQLite library reads a file's URI wherever it takes a file name (an ATTACH that
 // does not would make a file named as the URI).
 bool SqliteReadsUris();
+// Whether this build can attach a list at all: functions are registered on the handle Qt opens
+// only where Qt and the program share one SQLite library (not in the Windows build), and the
+// list is named by its URI.
+bool ListsCanBeAttached();
 // Whether the connection has the named database attached read-only.
 bool AttachedReadOnly(sqlite3* handle, const char* schema);
 
