@@ -1,5 +1,5 @@
 // The brand of this program: compiled once for each brand's program, with VELTHORN_BRAND set.
-#include "form/BuildBrand.h"
+#include "BuildBrand.h"
 
 #ifndef VELTHORN_BRAND
 #error "VELTHORN_BRAND names the brand of the program being built"

@@ -2,6 +2,7 @@
 
 #include "base/Platform.h"
 #include "base/Text.h"
+#include "BuildBrand.h"
 #include "form/frmCorvatel.h"
 #include "office/TextDecoder.h"
 #include "prepare/PrepareBeside.h"

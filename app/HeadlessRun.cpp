@@ -9,6 +9,7 @@
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "base/WorkingFiles.h"
+#include "BuildBrand.h"
 #include "form/frmCorvatel.h"
 #include "prepare/PrepareBeside.h"
 #include "sql/Connection.h"
@@ -65,7 +66,7 @@ int RunHeadless(int argc, char** argv, Options options) {
         }
     }
     ConsoleView view;
-    auto form = std::make_unique<frmCorvatel>(view);
+    auto form = std::make_unique<frmCorvatel>(view, BuildBrand());
     // A supplier's own file as --price-list is prepared beside it first, with the columns found.
     prepare::PrepareBeside supplierFiles;
     form->SetSupplierFiles(&supplierFiles);

@@ -9,6 +9,7 @@
 #include "base/OutputFile.h"
 #include "base/Platform.h"
 #include "base/WorkingFiles.h"
+#include "BuildBrand.h"
 #include "form/frmCorvatel.h"
 #include "prepare/PrepareBeside.h"
 #include "sql/StatementTrace.h"
@@ -79,7 +80,7 @@ int RunWindow(int argc, char** argv, const app::Options& options) {
         WorkingFiles::RemoveAll();
         std::_Exit(0);
     });
-    frmCorvatel form(window);
+    frmCorvatel form(window, BuildBrand());
     // A supplier's own file in the price-list box is prepared beside it first.
     prepare::PrepareBeside supplierFiles;
     form.SetSupplierFiles(&supplierFiles);

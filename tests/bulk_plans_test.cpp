@@ -254,7 +254,7 @@ InProcessRun RunInProcess(const Workspace& source, const QString& name, bool row
     EXPECT_TRUE(QFile::copy(source.priceList(), list));
     EnsureApplication();
     RecordingView view;
-    frmCorvatel form(view);
+    frmCorvatel form(view, "DAIHATSU");
     form.Form_Load();
     form.today = [] { return QDate(2026, 12, 13); };
     view.SetText(Control::txtDataSarnovik, product);

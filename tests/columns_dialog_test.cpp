@@ -119,7 +119,7 @@ TEST_F(ColumnsDialogTest, AChangedColumnIsKeptInTheProfileAndUsedNextTime) {
 // The window itself: the button with the supplier's file in the price-list box.
 class WindowWithSupplierFile : public ColumnsDialogTest {
   protected:
-    WindowWithSupplierFile() : form(window) {
+    WindowWithSupplierFile() : form(window, "DAIHATSU") {
         window.SetForm(&form);
         window.SetEndProgram([] {});
         form.SetSupplierFiles(&beside);

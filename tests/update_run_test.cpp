@@ -67,7 +67,7 @@ TEST_F(UpdateRunTest, PathChecksNameTheBrandsFileWhateverWasTyped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingView view;
-        frmCorvatel form(view);
+        frmCorvatel form(view, "DAIHATSU");
         form.Form_Load();
         view.SetText(Control::txtPriceList, c.priceList);
         view.SetText(Control::txtDataSarnovik, c.data);

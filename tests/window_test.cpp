@@ -65,7 +65,7 @@ const Placed kControls[] = {
 
 class WindowTest : public ::testing::Test {
   protected:
-    WindowTest() : form(window) {
+    WindowTest() : form(window, "DAIHATSU") {
         window.SetForm(&form);
         window.SetEndProgram([this] { ++ended; });
         form.Form_Load();

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include "form/BuildBrand.h"
 #include "form/FormView.h"
 #include "form/RunProgress.h"
 #include "form/RunSummary.h"
@@ -44,7 +43,7 @@ enum class RunEnd {
 
 class frmCorvatel {
   public:
-    explicit frmCorvatel(FormView& view, QString brand = BuildBrand());
+    frmCorvatel(FormView& view, QString brand);
     ~frmCorvatel();
     FormView& view() { return view_; }
     // Today, for the date stamp; tests fix it.
