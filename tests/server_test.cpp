@@ -329,6 +329,9 @@ TEST(ServerFailures, ServerGoingAwayMidRunEndsInTheFailurePath) {
     server->CreateDatabase("stock");
     OdbcRegistration registration(OdbcRegistration::PostgresDriver());
     demo::DemoOptions options = Options(workspace.Path(""), "P.64 (Bar)", 4000);
+    // Eighty chunks of list rows: when the first is merged, more work is left than the server
+    // takes to go, however fast the engine.
+    options.rows = 20000;
     options.odbc = server->OdbcString("stock");
     const demo::DemoResult served = demo::WriteDemo(options);
 
@@ -354,7 +357,10 @@ TEST(ServerFailures, ServerGoingAwayMidRunEndsInTheFailurePath) {
               QStringLiteral("ไม่สามรถบันทึกได้\n"));
     const QString err = QString::fromUtf8(seen);
     // The driver's own words reach the operator.
-    EXPECT_TRUE(err.contains("closed the connection") || err.contains("connection has been lost"))
+    // psqlODBC words it by the moment it notices: the server closed the connection, or the
+    // connection has been (or is) lost.
+    EXPECT_TRUE(err.contains("closed the connection") || err.contains("connection has been lost") ||
+                err.contains("connection lost"))
         << err.toStdString();
 }
 
