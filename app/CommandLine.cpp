@@ -1,8 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "BuildBrand.h"
 #include "base/Platform.h"
 #include "base/Text.h"
-#include "BuildBrand.h"
 #include "form/frmCorvatel.h"
 #include "office/TextDecoder.h"
 #include "prepare/PrepareBeside.h"

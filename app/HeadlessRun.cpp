@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BuildBrand.h"
 #include "app/Commands.h"
 #include "app/Settings.h"
 #include "base/Error.h"
 #include "base/Platform.h"
 #include "base/WorkingFiles.h"
-#include "BuildBrand.h"
 #include "form/frmCorvatel.h"
 #include "prepare/PrepareBeside.h"
 #include "sql/Connection.h"

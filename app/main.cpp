@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "BuildBrand.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/Settings.h"
 #include "base/OutputFile.h"
 #include "base/Platform.h"
 #include "base/WorkingFiles.h"
-#include "BuildBrand.h"
 #include "form/frmCorvatel.h"
 #include "prepare/PrepareBeside.h"
 #include "sql/StatementTrace.h"

@@ -12,8 +12,8 @@
 
 #ifdef _WIN32
 #define NOMINMAX
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 #include "form/Texts.h"
@@ -251,8 +251,8 @@ TEST_F(HeadlessTest, EachBrandsProgramRunsADemoOfItsBrand) {
         EXPECT_EQ(RunProgram(program, {"--version"}).out,
                   QStringLiteral("velthorn " VELTHORN_VERSION " (%1)\n").arg(brand));
         const QString dir = workspace.Path(brand);
-        const Outcome demo = RunProgram(Program("velthorn-demo"),
-                                        {dir, "--brand", brand, "--parts", "300"});
+        const Outcome demo =
+            RunProgram(Program("velthorn-demo"), {dir, "--brand", brand, "--parts", "300"});
         ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
         const QStringList paths = {"--price-list", dir + "/PriceList_" + brand + ".db", "--data",
                                    dir + "/Sarnovik.db"};
@@ -265,9 +265,9 @@ TEST_F(HeadlessTest, EachBrandsProgramRunsADemoOfItsBrand) {
     }
     // The brand is the program's own: another brand's program finds no brand of its name there.
     const QString dir = workspace.Path("ISUZU");
-    const Outcome other = RunProgram(
-        QStringLiteral(VELTHORN_BIN_DIR "/") + programs.at("BENZ"),
-        {"--price-list", dir + "/PriceList_ISUZU.db", "--data", dir + "/Sarnovik.db"});
+    const Outcome other =
+        RunProgram(QStringLiteral(VELTHORN_BIN_DIR "/") + programs.at("BENZ"),
+                   {"--price-list", dir + "/PriceList_ISUZU.db", "--data", dir + "/Sarnovik.db"});
     EXPECT_EQ(other.exitCode, 2);
     EXPECT_EQ(other.out, QStringLiteral("ไม่สามารถหา Files BENZ ไม่สามารถบันทึกได้\n"));
 }

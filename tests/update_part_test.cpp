@@ -47,8 +47,9 @@ class UpdatePartTest : public ::testing::TestWithParam<Family> {
     }
     QStringList Merge(const QString& kind, const QString& partNO) {
         StatementRecorder recorder;
-        fixture->rowByRow().UpdatePart(kind, partNO, "L", "NEW-1", "", "", "EN", QStringLiteral("ไทย"),
-                                 "MIRA", "Y", Currency::Parse("125"), Currency::Parse("99.5"));
+        fixture->rowByRow().UpdatePart(kind, partNO, "L", "NEW-1", "", "", "EN",
+                                       QStringLiteral("ไทย"), "MIRA", "Y", Currency::Parse("125"),
+                                       Currency::Parse("99.5"));
         return recorder.On("cnData");
     }
     // The descriptive updates of an unprotected row, as the family writes them.
@@ -162,7 +163,7 @@ class UpdatePartEffects : public ::testing::Test {
                const QString& tName, const QString& model, const QString& import,
                const char* price = "125", const char* sale = "99.5") {
         fixture->rowByRow().UpdatePart(kind, partNO, "", "", "", "", eName, tName, model, import,
-                                 Currency::Parse(price), Currency::Parse(sale));
+                                       Currency::Parse(price), Currency::Parse(sale));
         fixture->form.cnData->CommitBatch();
     }
     QStringList Part11() {
@@ -218,8 +219,8 @@ TEST_F(UpdatePartEffects, QuotesInTextsAreStoredAsTheyAre) {
     EXPECT_EQ(
         Rows(workspace.product(), "SELECT EName, TName, Model, Import FROM Pta5 WHERE PartID = 11"),
         QStringList({QStringLiteral("O'RING 'X'|โอ'ริง|MIRA'S|Y'")}));
-    fixture->rowByRow().UpdatePart("", "NEW'1", "", "", "", "", "E'", "", "", "", Currency::Parse("1"),
-                             Currency::Parse("1"));
+    fixture->rowByRow().UpdatePart("", "NEW'1", "", "", "", "", "E'", "", "", "",
+                                   Currency::Parse("1"), Currency::Parse("1"));
     fixture->form.cnData->CommitBatch();
     EXPECT_EQ(Rows(workspace.product(), "SELECT PartNO, EName FROM PriceList WHERE BrandID = 5"),
               QStringList({"NEW'1|E'"}));

@@ -297,7 +297,8 @@ TEST(PartRows, YesNoFollowsTheDialectAndNothingElseChanges) {
     bool sawYesNo = false;
     for (const LayoutCase& c : ExpectedLayouts()) {
         SCOPED_TRACE(c.name);
-        const std::vector<QString> file = Render(c.layout, SampleRow(SlotRole::Own), Dialect::SqliteFile());
+        const std::vector<QString> file =
+            Render(c.layout, SampleRow(SlotRole::Own), Dialect::SqliteFile());
         const std::vector<QString> server =
             Render(c.layout, SampleRow(SlotRole::Own), Dialect::Server());
         ASSERT_EQ(file.size(), server.size());

@@ -57,8 +57,7 @@ PriceListWriter::PriceListWriter(QString path, int64_t chunkRows, office::StopCh
     Exec(QStringLiteral("PRAGMA journal_mode=OFF"));
     Exec(QStringLiteral("PRAGMA synchronous=OFF"));
     Exec(QStringLiteral("BEGIN"));
-    for (const QString& statement :
-         schema::CreateStatements(schema::ListTable(kStaging))) {
+    for (const QString& statement : schema::CreateStatements(schema::ListTable(kStaging))) {
         Exec(statement);
     }
     const QByteArray insert =

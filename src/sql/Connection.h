@@ -21,18 +21,14 @@
 #include "sql/NativeStatements.h"
 #include "sql/TransactionLevels.h"
 
+struct sqlite3;
+
 namespace velthorn::sql {
 
 inline constexpr int adStateClosed = 0;
 inline constexpr int adStateOpen = 1;
 
 class Recordset;
-
-}  // namespace velthorn::sql
-
-struct sqlite3;
-
-namespace velthorn::sql {
 
 // A query handed out for one statement: a cached prepared one (marked in use until released) or
 // one of its own.

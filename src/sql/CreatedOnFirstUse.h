@@ -1,7 +1,7 @@
 #pragma once
-// A field that holds nothing or one object (a connection, a record set): every use first creates a fresh object when it holds
-// nothing, and releasing it makes the next use start from a new one. The product connection is
-// renewed this way before every chunk.
+// A field that holds nothing or one object (a connection, a record set): every use first creates a
+// fresh object when it holds nothing, and releasing it makes the next use start from a new one. The
+// product connection is renewed this way before every chunk.
 #include <functional>
 #include <memory>
 

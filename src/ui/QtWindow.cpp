@@ -14,10 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTableWidget>
-#include <QTextEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableWidget>
+#include <QTextEdit>
 #include <algorithm>
 #include <cstdlib>
 

@@ -209,7 +209,8 @@ Outcome RunProgram(const QString& program, const QStringList& arguments, const Q
     }
     if (!process.waitForStarted(300000)) {
         // Not an exit status of 0: a program that never ran says so.
-        return {-1, QString(), QStringLiteral("%1 did not start: %2").arg(program, process.errorString())};
+        return {-1, QString(),
+                QStringLiteral("%1 did not start: %2").arg(program, process.errorString())};
     }
     if (!process.waitForFinished(300000)) {
         process.kill();

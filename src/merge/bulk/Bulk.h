@@ -58,6 +58,10 @@ class Bulk : public MergeEngine {
     // values are not plain.
     bool CheckChunkAttached(int16_t n, AttachedList& list, const OnDifference& onDifference);
     // The chunk's rows copied into vt_rows: how many; none where the list holds no such chunk.
+    // A list row's stored prices, as the check statements give them beside it (Found,
+    // StoredPrice, StoredSale), with the difference between the two.
+    static StoredPrices StoredPricesOf(sql::Recordset& stored,
+                                       const schema::pricelist::ListRow& row);
     std::optional<int32_t> CopyChunkRows(int16_t n, const QString& columns);
     // Row r of vt_rows, read as the list's rows are.
     schema::pricelist::ListRow ListRowAt(int64_t r, ListColumns columns, const QString& table);

@@ -16,7 +16,6 @@
 #include "schema/BoundStatement.h"
 #include "schema/BulkStatements.h"
 #include "schema/ProductStatements.h"
-#include "schema/SqlValues.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
 #include "sql/Recordset.h"
@@ -25,8 +24,6 @@
 namespace velthorn::merge {
 
 namespace bulk = schema::bulk;
-using schema::Num;
-using schema::Quote;
 
 namespace {
 constexpr size_t kIdsPerStatement = 500;

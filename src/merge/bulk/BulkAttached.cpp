@@ -132,13 +132,7 @@ bool Bulk::CheckChunkAttached(int16_t n, AttachedList& list, const OnDifference&
                 for (; !rows.isEOF(); rows.MoveNext(), ++read) {
                     after = rows.Field(QStringLiteral("r")).raw().toLongLong();
                     pl::ListRow row = ReadListRow(rows, ListColumns::Check, table, after);
-                    StoredPrices prices;
-                    const bool found = !rows.Field(QStringLiteral("Found")).isNull();
-                    if (found) {
-                        prices.price = rows.Field(QStringLiteral("StoredPrice")).currency();
-                        prices.sale = rows.Field(QStringLiteral("StoredSale")).currency();
-                    }
-                    prices.difference = DifferenceOf(found, prices, row);
+                    const StoredPrices prices = StoredPricesOf(rows, row);
                     if (prices.difference != Difference::None)
                         differing.emplace_back(std::move(row), prices);
                 }

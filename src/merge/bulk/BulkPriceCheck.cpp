@@ -11,7 +11,6 @@
 #include "schema/BoundStatement.h"
 #include "schema/BulkStatements.h"
 #include "schema/PriceListStatements.h"
-#include "schema/SqlValues.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
 #include "sql/Recordset.h"
@@ -19,9 +18,17 @@
 namespace velthorn::merge {
 
 namespace bulk = schema::bulk;
-using schema::Amount;
-using schema::Num;
-using schema::Quote;
+
+StoredPrices Bulk::StoredPricesOf(sql::Recordset& stored, const schema::pricelist::ListRow& row) {
+    StoredPrices prices;
+    const bool found = !stored.Field(QStringLiteral("Found")).isNull();
+    if (found) {
+        prices.price = stored.Field(QStringLiteral("StoredPrice")).currency();
+        prices.sale = stored.Field(QStringLiteral("StoredSale")).currency();
+    }
+    prices.difference = DifferenceOf(found, prices, row);
+    return prices;
+}
 
 void Bulk::CheckListRows(const OnDifference& onDifference,
                          const std::function<void()>& afterChunk) {
@@ -71,13 +78,7 @@ void Bulk::CheckListRows(const OnDifference& onDifference,
             for (; !stored.isEOF(); stored.MoveNext()) {
                 const pl::ListRow& row =
                     batch.at(static_cast<size_t>(stored.Field(QStringLiteral("ord")).int32()));
-                StoredPrices prices;
-                const bool found = !stored.Field(QStringLiteral("Found")).isNull();
-                if (found) {
-                    prices.price = stored.Field(QStringLiteral("StoredPrice")).currency();
-                    prices.sale = stored.Field(QStringLiteral("StoredSale")).currency();
-                }
-                prices.difference = DifferenceOf(found, prices, row);
+                const StoredPrices prices = StoredPricesOf(stored, row);
                 if (prices.difference != Difference::None) onDifference(row, prices);
             }
             stored.Close();

@@ -17,7 +17,6 @@
 #include "schema/BulkStatements.h"
 #include "schema/PriceListStatements.h"
 #include "schema/ProductStatements.h"
-#include "schema/SqlValues.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
 #include "sql/Recordset.h"
@@ -26,9 +25,6 @@
 namespace velthorn::merge {
 
 namespace bulk = schema::bulk;
-using schema::Amount;
-using schema::Num;
-using schema::Quote;
 
 namespace {
 const QString kThreeBlanks = QStringLiteral("   ");
