@@ -1,6 +1,7 @@
 #include "merge/MergeEngine.h"
 
 #include "base/Error.h"
+#include "merge/ChangeReport.h"
 #include "merge/ListRows.h"
 #include "schema/PriceListStatements.h"
 #include "sql/WorkArrays.h"
@@ -40,6 +41,18 @@ void MergeEngine::ForEachChunk(const std::function<void(int16_t)>& chunk) {
 
 void MergeEngine::ShowChunkProgress(Stage stage, int16_t chunk, int32_t counter, int32_t total) {
     ctx_.progress.Show(stage, chunk, Percent(counter, total));
+}
+
+void MergeEngine::StartReport() {
+    ctx_.report.lines.clear();
+    ctx_.progress.StartReport();
+}
+
+void MergeEngine::AddReportLine(const schema::pricelist::ListRow& row, const StoredPrices& stored) {
+    const int number = static_cast<int>(ctx_.report.lines.size()) + 1;
+    ctx_.report.lines.push_back(MakeReportLine(number, row, stored));
+    ++ctx_.counts.reportLines;
+    ctx_.progress.AddReportLine(ctx_.report.lines.back());
 }
 
 }  // namespace velthorn::merge

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "merge/ListRows.h"
 #include "merge/MergeContext.h"
 
 namespace velthorn::merge {
@@ -57,6 +58,10 @@ class MergeEngine {
     void ForEachChunk(const std::function<void(int16_t)>& chunk);
     // A chunk's stage line: "..._<n>  <percent> %".
     void ShowChunkProgress(Stage stage, int16_t chunk, int32_t counter, int32_t total);
+    // Starts the change report, and adds a line to it for a list row that still differs from
+    // what is stored (numbered from 1 in the order they come), counted and shown.
+    void StartReport();
+    void AddReportLine(const schema::pricelist::ListRow& row, const StoredPrices& stored);
 
     MergeContext& ctx_;
 };

@@ -132,17 +132,10 @@ void Bulk::CheckPrices() {
 void Bulk::ComparePrices() {
     ctx_.progress.Show(Stage::CheckingStart);
     ctx_.progress.Pump();
-    ctx_.report.lines.clear();
-    ctx_.progress.StartReport();
-    int number = 1;
-    CheckListRows(
-        [&](const schema::pricelist::ListRow& row, const StoredPrices& stored) {
-            // The report's line: ChangeReport.h.
-            ctx_.report.lines.push_back(MakeReportLine(number++, row, stored));
-            ++ctx_.counts.reportLines;
-            ctx_.progress.AddReportLine(ctx_.report.lines.back());
-        },
-        [] {});
+    StartReport();
+    CheckListRows([&](const schema::pricelist::ListRow& row,
+                      const StoredPrices& stored) { AddReportLine(row, stored); },
+                  [] {});
     ctx_.progress.Pump();
     ctx_.progress.Show(Stage::CheckingDone);
 }

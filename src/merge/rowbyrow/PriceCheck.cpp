@@ -73,14 +73,9 @@ void RowByRow::CheckPrices() {
 void RowByRow::ComparePrices() {
     ctx_.progress.Show(Stage::CheckingStart);
     ctx_.progress.Pump();
-    ctx_.report.lines.clear();
-    ctx_.progress.StartReport();
-    int number = 1;
+    StartReport();
     CheckListRows(true, [&](const schema::pricelist::ListRow& row, const StoredPrices& stored) {
-        // The report's line: ChangeReport.h.
-        ctx_.report.lines.push_back(MakeReportLine(number++, row, stored));
-        ++ctx_.counts.reportLines;
-        ctx_.progress.AddReportLine(ctx_.report.lines.back());
+        AddReportLine(row, stored);
     });
     ctx_.progress.Pump();
     ctx_.progress.Show(Stage::CheckingDone);
