@@ -12,8 +12,9 @@
 
 #ifdef _WIN32
 #define NOMINMAX
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs what windows.h declares first.
+#include <shellapi.h>
 #endif
 
 #include "form/Texts.h"
