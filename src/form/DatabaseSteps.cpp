@@ -4,6 +4,7 @@
 #include "db/DataConnection.h"
 #include "db/VersionAndBrand.h"
 #include "form/frmCorvatel.h"
+#include "journal/JournalRun.h"
 #include "schema/Versions.h"
 
 namespace velthorn {
@@ -18,6 +19,8 @@ void frmCorvatel::OpenDataConnection() {
     settings.password = view_.Text(Control::txtpwd);
     settings.serverMachine = view_.Value(Control::chkComType) == 1;
     db::OpenDataConnection(*cnData, settings);
+    // Every connection the run opens on the product shows its changes to the run's journal.
+    if (journal_) cnData->SetChangeCapture(journal_->capture());
 }
 
 void frmCorvatel::OpenAccessConnection() {

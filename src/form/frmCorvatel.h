@@ -27,6 +27,9 @@ namespace velthorn {
 namespace merge {
 class MergeEngine;
 }
+namespace journal {
+class JournalRun;
+}
 
 // How the last update run ended.
 enum class RunEnd {
@@ -88,7 +91,17 @@ class frmCorvatel {
   private:
     bool LockProductFile(QString* holder);
     void BackUpProductFile();
-    void FailurePath(const QString& detail);
+    void BackUpAccessFile();
+    void FailurePath(const QString& error);
+
+    // ---- form/RunJournal.cpp: the run's record in the product database's journal
+    // The journal of the product database the window's settings name.
+    QString JournalPath();
+    // Begins the run's record before its first write (not for a preview) and shows the
+    // product connection's changes to it from now on.
+    void BeginJournal(const QString& engine);
+    // Ends the record with the run's outcome, counts and report; the summary names it.
+    void EndJournal(const QString& outcome);
 
   public:
     // ---- form/PrepareFirst.cpp: a supplier's file prepared into a price list beside it
@@ -126,6 +139,7 @@ class frmCorvatel {
     merge::ChangeReport report_;
     std::unique_ptr<merge::MergeContext> context_;  // what the run's engine works with
     std::unique_ptr<merge::MergeEngine> engine_;
+    std::unique_ptr<journal::JournalRun> journal_;  // the record of the run at hand
     bool preview_ = false;
     SupplierFiles* supplierFiles_ = nullptr;
     bool rowByRow_ = false;

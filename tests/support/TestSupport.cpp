@@ -17,6 +17,11 @@
 namespace velthorn::test {
 
 void EnsureApplication() {
+    // The journals of server databases go to a folder of the test process's own (inherited by
+    // the programs it starts), never to the user's data folder.
+    static QTemporaryDir journals;
+    if (qEnvironmentVariableIsEmpty("VELTHORN_JOURNAL_DIR"))
+        qputenv("VELTHORN_JOURNAL_DIR", journals.path().toUtf8());
     if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "velthorn-tests";
