@@ -23,36 +23,6 @@ namespace {
 
 const QString kJournalSuffix = ".velthorn-log";
 
-// Every table of a SQLite file, each row's values quoted as SQLite holds them (so that 100 and
-// 100.0 differ), rows sorted, per table.
-std::map<QString, QStringList> TypedDump(const QString& path) {
-    std::map<QString, QStringList> dump;
-    for (const QString& table :
-         Rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                    "'sqlite_%' ORDER BY name")) {
-        QStringList quoted;
-        for (const QString& column :
-             Rows(path, "SELECT name FROM pragma_table_info('" + table + "')"))
-            quoted << "quote(\"" + column + "\")";
-        QStringList rows = Rows(path, "SELECT " + quoted.join(" || '|' || ") + " FROM \"" +
-                                          table + "\"");
-        std::sort(rows.begin(), rows.end());
-        dump[table] = rows;
-    }
-    return dump;
-}
-
-// The tables whose rows differ, for a readable failure.
-QString Differing(const std::map<QString, QStringList>& a,
-                  const std::map<QString, QStringList>& b) {
-    QStringList names;
-    for (const auto& [table, rows] : a) {
-        const auto other = b.find(table);
-        if (other == b.end() || other->second != rows) names << table;
-    }
-    return names.join(", ");
-}
-
 // A product file and its journal copied under another name.
 void CopyWithJournal(const QString& from, const QString& to) {
     ASSERT_TRUE(QFile::copy(from, to));
@@ -88,7 +58,7 @@ TEST_P(UndoEveryVersion, GivesTheDatabaseBeforeTheRunOrKeepsOnlyTheAddedRows) {
     const Outcome removed = Undo(product, {"last", "--remove-added"});
     ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
     const auto undone = TypedDump(product);
-    EXPECT_TRUE(undone == before) << Differing(before, undone).toStdString();
+    EXPECT_TRUE(undone == before) << DifferingTables(before, undone).toStdString();
 
     // Without: every row of before is back, and what else is there is what the run added (the
     // counter stays where the parts it added need it).

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -130,6 +131,36 @@ QStringList Rows(const QString& path, const QString& sql) {
         }
     });
     return rows;
+}
+
+std::map<QString, QStringList> TypedDump(const QString& path) {
+    std::map<QString, QStringList> dump;
+    for (const QString& table :
+         Rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                    "'sqlite_%' ORDER BY name")) {
+        QStringList quoted;
+        for (const QString& column :
+             Rows(path, "SELECT name FROM pragma_table_info('" + table + "')"))
+            quoted << "quote(\"" + column + "\")";
+        QStringList rows = Rows(path, "SELECT " + quoted.join(" || '|' || ") + " FROM \"" +
+                                          table + "\"");
+        std::sort(rows.begin(), rows.end());
+        dump[table] = rows;
+    }
+    return dump;
+}
+
+QString DifferingTables(const std::map<QString, QStringList>& a,
+                        const std::map<QString, QStringList>& b) {
+    QStringList names;
+    for (const auto& [table, rows] : a) {
+        const auto other = b.find(table);
+        if (other == b.end() || other->second != rows) names << table;
+    }
+    for (const auto& [table, rows] : b) {
+        if (!a.count(table)) names << table;
+    }
+    return names.join(", ");
 }
 
 QVariant Value(const QString& path, const QString& sql) {
