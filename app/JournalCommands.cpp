@@ -58,15 +58,6 @@ std::unique_ptr<sql::Connection> OpenProduct(const JournalTarget& target) {
     return connection;
 }
 
-// The newest update run of the journal, or nothing.
-int64_t LastUpdateRun(journal::JournalStore& store) {
-    int64_t last = 0;
-    for (const journal::RunRecord& run : store.Runs()) {
-        if (run.kind == journal::kKindUpdate) last = run.run;
-    }
-    return last;
-}
-
 QString RunKindShown(const journal::RunRecord& run) {
     return run.kind == journal::kKindUndo ? texts::RunUndo(QString::number(run.undoes))
                                           : texts::kRunUpdate;
@@ -278,7 +269,7 @@ int RunChanges(int argc, char** argv, Options options) {
     return RunJournalCommand(argc, argv, options, [&options](JournalTarget& target) {
         auto store = journal::JournalStore::Open(target.journal, false);
         const int64_t run =
-            options.changesRun.isEmpty() ? LastUpdateRun(*store) : options.changesRun.toLongLong();
+            options.changesRun.isEmpty() ? store->LastRunOf(journal::kKindUpdate) : options.changesRun.toLongLong();
         if (run <= 0 || !store->Run(run)) {
             throw VelthornError(
                 options.changesRun.isEmpty()

@@ -1,7 +1,9 @@
 // The run's record in the product database's journal: begun before the run's first write, the
 // product connection's changes shown to it on every open, ended with how the run ended. The
 // summary names the journal and the run's number.
+#include "base/Error.h"
 #include "base/Text.h"
+#include "db/DataConnection.h"
 #include "form/Texts.h"
 #include "form/frmCorvatel.h"
 #include "journal/JournalPlace.h"
@@ -14,6 +16,22 @@ QString frmCorvatel::JournalPath() {
         return journal::JournalOfFile(TrimBlanks(view_.Text(Control::txtDataSarnovik)));
     }
     return journal::JournalOfServer(view_.Text(Control::txtServer), view_.Text(Control::txtdbq));
+}
+
+journal::RunChanges frmCorvatel::LastRunChanges() {
+    const std::unique_ptr<journal::JournalStore> store =
+        journal::JournalStore::Open(JournalPath(), false);
+    const int64_t run = store->LastRunOf(journal::kKindUpdate);
+    if (run == 0) {
+        throw VelthornError(
+            QStringLiteral("the journal %1 holds no update run").arg(store->path()));
+    }
+    // A connection of its own: the run's are closed, and this one only reads.
+    sql::Connection connection(QStringLiteral("cnChanges"));
+    db::OpenDataConnection(connection, DataSettings());
+    journal::RunChanges changes = journal::ChangesOfRun(*store, connection, run);
+    connection.Close();
+    return changes;
 }
 
 void frmCorvatel::BeginJournal(const QString& engine) {

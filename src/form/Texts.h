@@ -231,6 +231,10 @@ inline const QString kTextChangeHeadings[4] = {
 inline QString ChangesWritten(const QString& run, const QString& path) {
     return QStringLiteral("บันทึกรายงานการเปลี่ยนแปลงครั้งที่  ") + run + QStringLiteral("  ไว้ที่  ") + path;
 }
+// The window's menu item for it, its file dialog's filter, and its failure.
+inline const QString kSaveChanges = QStringLiteral("บันทึกรายงานการเปลี่ยนแปลง...");
+inline const QString kWorkbookFilter = QStringLiteral("Excel (*.xlsx)");
+inline const QString kChangesNotWritten = QStringLiteral("บันทึกรายงานการเปลี่ยนแปลงไม่ได้");
 // What each changed column is.
 inline QString ColumnMeaning(const QString& column) {
     if (column == QLatin1String("EName")) return QStringLiteral("ชื่ออังกฤษ");

@@ -15,6 +15,8 @@
 #include "form/RunProgress.h"
 #include "form/RunSummary.h"
 #include "form/SupplierFiles.h"
+#include "db/DataConnection.h"
+#include "journal/RunChanges.h"
 #include "merge/MergeContext.h"
 #include "sql/Connection.h"
 #include "sql/CreatedOnFirstUse.h"
@@ -84,6 +86,9 @@ class frmCorvatel {
     // The run of the button, undone at its end: its summary and report show what it would do,
     // and the databases are left as they were.
     void RunPreview();
+    // What the last update run journalled for the product database the settings name, for the
+    // changes workbook; raises, saying why, where there is none.
+    journal::RunChanges LastRunChanges();
     // What prepares a supplier's file named in the price-list box; without it the file named
     // there is taken for a price list as it is.
     void SetSupplierFiles(SupplierFiles* supplierFiles) { supplierFiles_ = supplierFiles; }
@@ -97,6 +102,8 @@ class frmCorvatel {
     // ---- form/RunJournal.cpp: the run's record in the product database's journal
     // The journal of the product database the window's settings name.
     QString JournalPath();
+    // The product database as the window's settings name it.
+    db::DataSettings DataSettings() const;
     // Begins the run's record before its first write (not for a preview) and shows the
     // product connection's changes to it from now on.
     void BeginJournal(const QString& engine);

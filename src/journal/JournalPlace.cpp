@@ -29,8 +29,10 @@ QString SafeFileName(const QString& text) {
 QString JournalOfServer(const QString& server, const QString& database) {
     QString folder = qEnvironmentVariable(kJournalDirVariable);
     if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                 QStringLiteral("/journals");
+        // The window and the commands name the application apart ("Velthorn", "velthorn"):
+        // the folder is named here, so that both find the same journal.
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                 QStringLiteral("/velthorn/journals");
     }
     return QDir(folder).filePath(SafeFileName(server.trimmed()) + QStringLiteral("--") +
                                  SafeFileName(database.trimmed()) + kJournalSuffix);

@@ -402,6 +402,14 @@ std::optional<RunRecord> JournalStore::Run(int64_t run) {
     return RecordOf([&select](int column) { return select.Value(column); });
 }
 
+int64_t JournalStore::LastRunOf(const QString& kind) {
+    int64_t last = 0;
+    for (const RunRecord& run : Runs()) {
+        if (run.kind == kind) last = run.run;
+    }
+    return last;
+}
+
 std::vector<int64_t> JournalStore::UndoneBy(int64_t run) {
     std::vector<int64_t> runs;
     Statement select(*this, sj::SelectUndoneBy());

@@ -97,6 +97,8 @@ class JournalStore {
     // --- reading
     std::vector<RunRecord> Runs();
     std::optional<RunRecord> Run(int64_t run);
+    // The newest run of a kind (kKindUpdate, kKindUndo), or 0.
+    int64_t LastRunOf(const QString& kind);
     // The finished undo runs that put `run` back.
     std::vector<int64_t> UndoneBy(int64_t run);
     // The rows a run changed, in the order it first changed them.
