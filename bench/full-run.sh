@@ -3,7 +3,8 @@
 # rest) against a product database of 400,000 parts, written by velthorn-demo.
 #   bench/full-run.sh [VERSION]        (default "P.64 (Bar)")
 # Runs the bulk engine and the row-by-row path on copies of the same start, in the same sitting,
-# and prints the time of each stage of both, the statements the bulk engine sends (counted in a
+# each once more without its journal (to measure what the journal costs in CPU time), and prints
+# the time of each stage of both, the statements the bulk engine sends (counted in a
 # traced run of its own) and its peak memory. The last line is read by other programs:
 #   full run S s; row-by-row R s; speed-up X; statements N (P per list row); peak M MB
 set -euo pipefail
@@ -47,12 +48,22 @@ for p in m: s=s*60+float(p)
 print(f'{s:.2f}')" "$out/time-$name.txt" >"$out/seconds-$name"
     echo $(($(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out/time-$name.txt") / 1024)) \
         >"$out/peak-$name"
+    # CPU time, user and system, of the run.
+    python3 -c "
+import re,sys
+t=open(sys.argv[1]).read()
+u=float(re.search(r'User time \(seconds\): (\S+)', t).group(1))
+s=float(re.search(r'System time \(seconds\): (\S+)', t).group(1))
+print(f'{u+s:.2f}')" "$out/time-$name.txt" >"$out/cpu-$name"
 }
 
 echo "timed run, bulk engine" >&2
 timed_run bulk
 echo "timed run, row by row" >&2
 timed_run rows --row-by-row
+echo "timed runs without the journal, to measure its cost" >&2
+VELTHORN_BENCH_WITHOUT_JOURNAL=1 timed_run bulk-bare
+VELTHORN_BENCH_WITHOUT_JOURNAL=1 timed_run rows-bare --row-by-row
 full=$(cat "$out/seconds-bulk")
 rowwise=$(cat "$out/seconds-rows")
 peak=$(cat "$out/peak-bulk")
@@ -68,8 +79,9 @@ rm -f "$out/trace.sql" "$out"/trace*.db* "$out"/bulk*.db* "$out"/rows*.db*
 speedup=$(python3 -c "print(f'{$rowwise / $full:.1f}')")
 per_row=$(python3 -c "print(f'{$statements / $list_rows:.4f}')")
 rate=$(python3 -c "print(f'{$list_rows / $full:.0f}')")
-# The same end message, report and summary, but for the backup's name.
-same=$(cmp -s <(grep -v '^สำรองข้อมูล' "$out/run-bulk.out") <(grep -v '^สำรองข้อมูล' "$out/run-rows.out") &&
+# The same end message, report and summary, but for the backup's and the journal's names.
+differs='^(สำรองข้อมูล|บันทึกการเปลี่ยนแปลง)'
+same=$(cmp -s <(grep -Ev "$differs" "$out/run-bulk.out") <(grep -Ev "$differs" "$out/run-rows.out") &&
     echo "the same" || echo "DIFFERENT")
 
 echo
@@ -82,4 +94,8 @@ echo "list rows per second, bulk engine: $rate; peak memory row by row: $(cat "$
 # The report: the lines after the end message and the table's heading, up to the summary.
 report_lines=$(awk 'NR == 1 { next } /^$/ { exit } { n++ } END { print (n > 0 ? n - 1 : 0) }' "$out/run-bulk.out")
 echo "end message: $(head -1 "$out/run-bulk.out"); report lines: $report_lines; both engines' output $same"
+journal_cost() {
+    python3 -c "print(f'{($1 - $2) / $2 * 100:.1f} %')"
+}
+echo "CPU time (s) with and without the journal: bulk $(cat "$out/cpu-bulk") / $(cat "$out/cpu-bulk-bare") ($(journal_cost "$(cat "$out/cpu-bulk")" "$(cat "$out/cpu-bulk-bare")")), row by row $(cat "$out/cpu-rows") / $(cat "$out/cpu-rows-bare") ($(journal_cost "$(cat "$out/cpu-rows")" "$(cat "$out/cpu-rows-bare")"))"
 echo "full run $full s; row-by-row $rowwise s; speed-up $speedup; statements $statements ($per_row per list row); peak $peak MB"

@@ -37,6 +37,9 @@ journal::RunChanges frmCorvatel::LastRunChanges() {
 void frmCorvatel::BeginJournal(const QString& engine) {
     journal_.reset();
     if (preview_) return;  // a preview writes nothing, and keeps no record
+    // bench/full-run.sh measures what the journal costs by a run without it; nothing else
+    // turns it off.
+    if (qEnvironmentVariableIsSet(journal::kBenchWithoutJournal)) return;
     const QString product = view_.Value(Control::optAccess) == 1
                                 ? TrimBlanks(view_.Text(Control::txtDataSarnovik))
                                 : view_.Text(Control::txtServer) + QStringLiteral("/") +

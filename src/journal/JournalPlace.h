@@ -9,6 +9,8 @@ namespace velthorn::journal {
 
 inline const QString kJournalSuffix = QStringLiteral(".velthorn-log");
 inline const char kJournalDirVariable[] = "VELTHORN_JOURNAL_DIR";
+// Set, a run keeps no journal: only for the benchmark that measures what the journal costs.
+inline const char kBenchWithoutJournal[] = "VELTHORN_BENCH_WITHOUT_JOURNAL";
 
 // The journal of a product file, by the file's real name (a link stands for the file it names).
 QString JournalOfFile(const QString& productFile);
