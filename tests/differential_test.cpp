@@ -61,11 +61,10 @@ QStringList JournalDump(const QString& product) {
                             "rows_seen, parts_updated, protected_updated, inserted_own, "
                             "inserted_replacement, inserted_alternate, groups_rewritten, "
                             "second_pass_rows, report_lines FROM runs ORDER BY run");
+    // Each row's values before and after, packed with their kinds.
     QStringList changes = Rows(journal,
-                               "SELECT c.run, c.tbl, hex(c.key_value), c.op, c.copies, v.pos, "
-                               "v.col, v.is_key, typeof(v.old), quote(v.old), typeof(v.new), "
-                               "quote(v.new) FROM changes c JOIN change_values v ON v.change = "
-                               "c.id");
+                               "SELECT run, tbl, hex(key_value), op, copies, hex(vals) FROM "
+                               "changes");
     changes.sort();
     dump << changes;
     dump << Rows(journal, "SELECT * FROM report_lines ORDER BY run, line");

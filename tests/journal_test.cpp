@@ -169,12 +169,16 @@ TEST(JournalStore, ValuesComeBackOfTheKindTheyWereRead) {
     Workspace workspace;
     auto store = journal::JournalStore::Open(workspace.Path("j.velthorn-log"), true);
     const int64_t run = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
-    const QStringList columns = {"PartID", "Whole", "Real", "Digits", "Thai", "Nothing", "Bytes"};
+    // A row's values are packed in one entry, each led by its length: a text that looks like a
+    // length, holds the separator or is empty comes back as it was.
+    const QStringList columns = {"PartID", "Whole", "Real", "Digits", "Thai",
+                                 "Nothing", "Bytes", "Colons", "Empty", "Negative"};
     const std::vector<StoredValue> row = {
         StoredValue::Integer(7),         StoredValue::Integer(9007199254740993),
         StoredValue::Real(2825.5),       StoredValue::Text("0100"),
         StoredValue::Text("แหวนลูกสูบ"), StoredValue(),
-        StoredValue::Bytes("\0\1x")};
+        StoredValue::Bytes(QByteArray("\0\1x", 3)), StoredValue::Text("3:i4:t"),
+        StoredValue::Text(""),           StoredValue::Integer(-12)};
     store->Merge(run, {journal::ChangeOfInsert("Pta5", columns, {"PartID"}, row)});
     const std::vector<RowChange> read = store->ChangesOf(run);
     ASSERT_EQ(read.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <QFile>
+#include <algorithm>
 #include <functional>
 
 #include "base/Error.h"
@@ -14,7 +15,7 @@ using sql::StoredValue;
 
 namespace {
 // The journal's format: a later one is refused rather than misread.
-constexpr int kFormat = 1;
+constexpr int kFormat = 2;
 // A product's commit waits for the journal: another program reading the journal is waited for.
 constexpr int kBusyMillis = 30000;
 
@@ -275,9 +276,9 @@ void JournalStore::AddReportLines(int64_t run, const std::vector<ReportEntry>& l
     transaction.Commit();
 }
 
-std::optional<RowChange> JournalStore::Stored(int64_t id, const QString& table,
-                                              const QString& keyColumns, const QByteArray& key,
-                                              const QString& op, int64_t copies) {
+RowChange JournalStore::Stored(const QString& table, const QString& keyColumns,
+                               const QByteArray& key, const QString& op, int64_t copies,
+                               const QByteArray& values) {
     RowChange change;
     change.table = table;
     change.keyColumns =
@@ -285,39 +286,36 @@ std::optional<RowChange> JournalStore::Stored(int64_t id, const QString& table,
     change.key = key;
     change.operation = OperationNamed(op);
     change.copies = copies;
-    Statement values(*this, sj::SelectChangeValues());
-    values.Bind(id);
-    while (values.Step()) {
-        change.columns.push_back({static_cast<int>(values.Integer(0)), values.Text(1),
-                                  values.Integer(2) != 0, values.Value(3), values.Value(4)});
-    }
+    change.columns = DecodeColumns(values);
     return change;
 }
 
-void JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
+int64_t JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
+    // An added row has no values before, a deleted one none after.
+    std::vector<ColumnChange> columns = change.columns;
+    for (ColumnChange& column : columns) {
+        if (change.operation == Operation::Insert) column.before = StoredValue();
+        if (change.operation == Operation::Delete) column.after = StoredValue();
+    }
+    const QByteArray values = EncodeColumns(columns);
     if (id == 0) {
         Statement insert(*this, sj::InsertChange());
         // An empty list of key columns (the whole row is the key) is empty text, not null.
         insert.Bind(run).Bind(change.table).Bind(StoredValue::Text(change.keyColumns.join(u',')));
         insert.BindBytes(change.key).Bind(OperationName(change.operation)).Bind(change.copies);
+        insert.BindBytes(values);
         insert.Run();
-        id = sqlite3_last_insert_rowid(db_);
-    } else {
+        return sqlite3_last_insert_rowid(db_);
+    }
+    {
         Statement(*this, sj::UpdateChange())
             .Bind(OperationName(change.operation))
             .Bind(change.copies)
+            .BindBytes(values)
             .Bind(id)
             .Run();
-        Statement(*this, sj::DeleteChangeValues()).Bind(id).Run();
     }
-    for (const ColumnChange& column : change.columns) {
-        Statement value(*this, sj::InsertChangeValue());
-        value.Bind(id).Bind(static_cast<int64_t>(column.position)).Bind(column.column);
-        value.Bind(static_cast<int64_t>(column.key ? 1 : 0));
-        value.Bind(change.operation == Operation::Insert ? StoredValue() : column.before);
-        value.Bind(change.operation == Operation::Delete ? StoredValue() : column.after);
-        value.Run();
-    }
+    return id;
 }
 
 void JournalStore::Merge(int64_t run, const std::vector<RowChange>& changes) {
@@ -326,25 +324,28 @@ void JournalStore::Merge(int64_t run, const std::vector<RowChange>& changes) {
     for (const RowChange& change : changes) {
         int64_t id = 0;
         std::optional<RowChange> earlier;
-        {
+        QByteArray written = QByteArray::number(static_cast<qlonglong>(run)) + '\0' +
+                             change.table.toUtf8() + '\0' + change.key;
+        // Only a row this store wrote in the run may have an earlier change to fold.
+        if (written_.count(written)) {
             Statement find(*this, sj::SelectChangeId());
             find.Bind(run).Bind(change.table).BindBytes(change.key);
             if (find.Step()) {
                 id = find.Integer(0);
-                const QString op = find.Text(1);
-                const int64_t copies = find.Integer(2);
-                earlier = Stored(id, change.table, change.keyColumns.join(u','), change.key, op,
-                                 copies);
+                earlier = Stored(change.table, change.keyColumns.join(u','), change.key,
+                                 find.Text(1), find.Integer(2), find.Bytes(3));
             }
         }
         const std::optional<RowChange> merged = earlier ? Compose(*earlier, change) : change;
         if (merged) {
-            Write(run, id, *merged);
+            written_[written] = Write(run, id, *merged);
         } else if (id != 0) {
-            Statement(*this, sj::DeleteChangeValues()).Bind(id).Run();
             Statement(*this, sj::DeleteChange()).Bind(id).Run();
+            written_.erase(written);
         }
     }
+    // Rolled back, the rows noted stay noted: a row not in the file is then looked for in vain,
+    // never taken for new while it is there.
     transaction.Commit();
 }
 
@@ -420,27 +421,13 @@ std::vector<int64_t> JournalStore::UndoneBy(int64_t run) {
 }
 
 std::vector<RowChange> JournalStore::ChangesOf(int64_t run) {
-    struct Head {
-        int64_t id;
-        QString table, keyColumns;
-        QByteArray key;
-        QString op;
-        int64_t copies;
-    };
-    std::vector<Head> heads;
-    {
-        Statement select(*this, sj::SelectChangesOfRun());
-        select.Bind(run);
-        while (select.Step()) {
-            heads.push_back({select.Integer(0), select.Text(1), select.Text(2), select.Bytes(3),
-                             select.Text(4), select.Integer(5)});
-        }
-    }
     std::vector<RowChange> changes;
-    changes.reserve(heads.size());
-    for (const Head& head : heads)
-        changes.push_back(*Stored(head.id, head.table, head.keyColumns, head.key, head.op,
-                                  head.copies));
+    Statement select(*this, sj::SelectChangesOfRun());
+    select.Bind(run);
+    while (select.Step()) {
+        changes.push_back(Stored(select.Text(1), select.Text(2), select.Bytes(3), select.Text(4),
+                                 select.Integer(5), select.Bytes(6)));
+    }
     return changes;
 }
 
@@ -460,35 +447,35 @@ QStringList JournalStore::ChangedTables() {
 
 std::vector<std::pair<int64_t, RowChange>> JournalStore::ChangesOfRow(const QString& table,
                                                                      const QByteArray& key) {
-    struct Head {
-        int64_t id, run;
-        QString keyColumns, op;
-        int64_t copies;
-    };
-    std::vector<Head> heads;
-    {
-        Statement select(*this, sj::SelectChangesOfRow());
-        select.Bind(table).BindBytes(key);
-        while (select.Step()) {
-            heads.push_back({select.Integer(0), select.Integer(1), select.Text(3), select.Text(5),
-                             select.Integer(6)});
-        }
-    }
     std::vector<std::pair<int64_t, RowChange>> changes;
-    for (const Head& head : heads) {
-        changes.emplace_back(head.run,
-                             *Stored(head.id, table, head.keyColumns, key, head.op, head.copies));
+    Statement select(*this, sj::SelectChangesOfRow());
+    select.Bind(table).BindBytes(key);
+    while (select.Step()) {
+        changes.emplace_back(select.Integer(1), Stored(table, select.Text(3), key, select.Text(5),
+                                                       select.Integer(6), select.Bytes(7)));
     }
     return changes;
 }
 
 std::vector<QByteArray> JournalStore::KeysHolding(const QString& table, const QString& column,
                                                   const QString& value) {
+    // A text held before or after; the changes of the table are read through (history only).
+    const auto holds = [&value](const StoredValue& held) {
+        return held.kind() == StoredValue::Kind::Text && held.Shown() == value;
+    };
     std::vector<QByteArray> keys;
     Statement select(*this, sj::SelectKeysHolding());
-    select.Bind(table).Bind(column).Bind(value).Bind(value);
-    while (select.Step())
-        keys.push_back(select.Bytes(0));
+    select.Bind(table);
+    while (select.Step()) {
+        const QByteArray key = select.Bytes(0);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        for (const ColumnChange& held : DecodeColumns(select.Bytes(1))) {
+            if (held.column == column && (holds(held.before) || holds(held.after))) {
+                keys.push_back(key);
+                break;
+            }
+        }
+    }
     return keys;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "journal/RowChange.h"
@@ -122,13 +123,18 @@ class JournalStore {
     void Exec(const QString& sql);
     [[noreturn]] void Fail(const QString& what) const;
     void CreateIfEmpty(bool created);
-    std::optional<RowChange> Stored(int64_t id, const QString& table, const QString& keyColumns,
-                                    const QByteArray& key, const QString& op, int64_t copies);
-    void Write(int64_t run, int64_t id, const RowChange& change);
+    static RowChange Stored(const QString& table, const QString& keyColumns,
+                            const QByteArray& key, const QString& op, int64_t copies,
+                            const QByteArray& values);
+    // Returns the change's id.
+    int64_t Write(int64_t run, int64_t id, const RowChange& change);
 
     sqlite3* db_;
     QString path_;
     std::vector<std::pair<QString, sqlite3_stmt*>> prepared_;
+    // The changes this store wrote, by run, table and key: a row first changed needs no look in
+    // the file for an earlier change of it.
+    std::unordered_map<QByteArray, int64_t> written_;
 };
 
 }  // namespace velthorn::journal

@@ -1,6 +1,8 @@
 #include "journal/RowChange.h"
 
+#include <charconv>
 #include <map>
+#include <unordered_map>
 
 #include "journal/TableKeys.h"
 
@@ -44,13 +46,25 @@ QString RowChange::KeyShown() const {
     return shown.join(QStringLiteral(", "));
 }
 
+namespace {
+// A value led by its length: any byte may stand in a text. Written where it goes, the length
+// filled in after (runs journal every value they write: no value of its own is made).
+void AppendValue(QByteArray& out, const StoredValue& value, QByteArray& scratch) {
+    scratch.clear();
+    value.AppendEncoded(scratch);
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, scratch.size()).ptr;
+    out.append(digits, end - digits);
+    out += ':';
+    out += scratch;
+}
+}  // namespace
+
 QByteArray EncodeKey(const std::vector<StoredValue>& values) {
-    // Each value led by its length: any byte may stand in a text.
     QByteArray key;
-    for (const StoredValue& value : values) {
-        const QByteArray encoded = value.Encoded();
-        key += QByteArray::number(encoded.size()) + ':' + encoded;
-    }
+    QByteArray scratch;
+    for (const StoredValue& value : values)
+        AppendValue(key, value, scratch);
     return key;
 }
 
@@ -65,6 +79,37 @@ std::vector<StoredValue> DecodeKey(const QByteArray& key) {
         at = colon + 1 + length;
     }
     return values;
+}
+
+QByteArray EncodeColumns(const std::vector<ColumnChange>& columns) {
+    // As EncodeKey of position, name, key, before and after per column, the names' values made
+    // once (a run writes the same few columns a hundred thousand times).
+    thread_local std::unordered_map<QString, StoredValue> names;
+    QByteArray packed;
+    QByteArray scratch;
+    packed.reserve(static_cast<qsizetype>(columns.size()) * 48);
+    for (const ColumnChange& column : columns) {
+        auto name = names.find(column.column);
+        if (name == names.end())
+            name = names.emplace(column.column, StoredValue::Text(column.column)).first;
+        AppendValue(packed, StoredValue::Integer(column.position), scratch);
+        AppendValue(packed, name->second, scratch);
+        AppendValue(packed, StoredValue::Integer(column.key ? 1 : 0), scratch);
+        AppendValue(packed, column.before, scratch);
+        AppendValue(packed, column.after, scratch);
+    }
+    return packed;
+}
+
+std::vector<ColumnChange> DecodeColumns(const QByteArray& packed) {
+    const std::vector<StoredValue> values = DecodeKey(packed);
+    std::vector<ColumnChange> columns;
+    columns.reserve(values.size() / 5);
+    for (size_t at = 0; at + 5 <= values.size(); at += 5) {
+        columns.push_back({static_cast<int>(values[at].integer()), values[at + 1].Shown(),
+                           values[at + 2].integer() != 0, values[at + 3], values[at + 4]});
+    }
+    return columns;
 }
 
 namespace {

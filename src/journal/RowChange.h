@@ -47,6 +47,11 @@ struct RowChange {
     std::vector<sql::StoredValue> KeyValues() const;
 };
 
+// A change's columns packed in one entry (position, name, key or not, before, after each), and
+// back.
+QByteArray EncodeColumns(const std::vector<ColumnChange>& columns);
+std::vector<ColumnChange> DecodeColumns(const QByteArray& packed);
+
 // The encoded key of these values, and its values back.
 QByteArray EncodeKey(const std::vector<sql::StoredValue>& values);
 std::vector<sql::StoredValue> DecodeKey(const QByteArray& key);

@@ -24,17 +24,14 @@ QStringList CreateJournal() {
             "inserted_alternate INTEGER, groups_rewritten INTEGER, second_pass_rows INTEGER, "
             "report_lines INTEGER, put_back INTEGER, left_alone INTEGER, added_removed INTEGER, "
             "added_kept INTEGER)"),
-        // One row per row of the product a run changed.
+        // One row per row of the product a run changed, with its columns' values before and
+        // after packed in one entry (each value of the kind the product held it): one insert
+        // per row changed, not one per column.
         QStringLiteral(
             "CREATE TABLE changes (id INTEGER PRIMARY KEY, run INTEGER NOT NULL, tbl TEXT NOT "
             "NULL, key_columns TEXT NOT NULL, key_value BLOB NOT NULL, op TEXT NOT NULL, "
-            "copies INTEGER NOT NULL DEFAULT 1, UNIQUE (run, tbl, key_value))"),
-        // Its columns' values before and after, each as the product held it (no type: a value
-        // keeps its kind).
-        QStringLiteral(
-            "CREATE TABLE change_values (change INTEGER NOT NULL, pos INTEGER NOT NULL, "
-            "col TEXT NOT NULL, is_key INTEGER NOT NULL, old, new, PRIMARY KEY (change, pos)) "
-            "WITHOUT ROWID"),
+            "copies INTEGER NOT NULL DEFAULT 1, vals BLOB NOT NULL, "
+            "UNIQUE (run, tbl, key_value))"),
         // The lines of the change report a run showed.
         QStringLiteral(
             "CREATE TABLE report_lines (run INTEGER NOT NULL, line INTEGER NOT NULL, new_part "
@@ -89,41 +86,27 @@ QString SelectUndoneBy() {
 
 QString SelectChangeId() {
     return QStringLiteral(
-        "SELECT id, op, copies FROM changes WHERE run = ? AND tbl = ? AND key_value = ?");
+        "SELECT id, op, copies, vals FROM changes WHERE run = ? AND tbl = ? AND key_value = ?");
 }
 
 QString InsertChange() {
     return QStringLiteral(
-        "INSERT INTO changes (run, tbl, key_columns, key_value, op, copies) VALUES (?, ?, ?, ?, "
-        "?, ?)");
+        "INSERT INTO changes (run, tbl, key_columns, key_value, op, copies, vals) VALUES (?, ?, "
+        "?, ?, ?, ?, ?)");
 }
 
 QString UpdateChange() {
-    return QStringLiteral("UPDATE changes SET op = ?, copies = ? WHERE id = ?");
+    return QStringLiteral("UPDATE changes SET op = ?, copies = ?, vals = ? WHERE id = ?");
 }
 
 QString DeleteChange() {
     return QStringLiteral("DELETE FROM changes WHERE id = ?");
 }
 
-QString DeleteChangeValues() {
-    return QStringLiteral("DELETE FROM change_values WHERE change = ?");
-}
-
-QString InsertChangeValue() {
-    return QStringLiteral(
-        "INSERT INTO change_values (change, pos, col, is_key, old, new) VALUES (?, ?, ?, ?, ?, ?)");
-}
-
-QString SelectChangeValues() {
-    return QStringLiteral(
-        "SELECT pos, col, is_key, old, new FROM change_values WHERE change = ? ORDER BY pos");
-}
-
 QString SelectChangesOfRun() {
     return QStringLiteral(
-        "SELECT id, tbl, key_columns, key_value, op, copies FROM changes WHERE run = ? ORDER BY "
-        "id");
+        "SELECT id, tbl, key_columns, key_value, op, copies, vals FROM changes WHERE run = ? "
+        "ORDER BY id");
 }
 
 QString CountChangesOfRun() {
@@ -136,14 +119,13 @@ QString SelectChangedTables() {
 
 QString SelectChangesOfRow() {
     return QStringLiteral(
-        "SELECT id, run, tbl, key_columns, key_value, op, copies FROM changes WHERE tbl = ? AND "
-        "key_value = ? ORDER BY run");
+        "SELECT id, run, tbl, key_columns, key_value, op, copies, vals FROM changes WHERE tbl = ? "
+        "AND key_value = ? ORDER BY run");
 }
 
 QString SelectKeysHolding() {
     return QStringLiteral(
-        "SELECT DISTINCT c.key_value FROM changes c JOIN change_values v ON v.change = c.id "
-        "WHERE c.tbl = ? AND v.col = ? AND (v.old = ? OR v.new = ?)");
+        "SELECT key_value, vals FROM changes WHERE tbl = ? ORDER BY id");
 }
 
 QString InsertReportLine() {

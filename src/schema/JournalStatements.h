@@ -23,18 +23,16 @@ QString StopUnendedRuns();  // runs a killed program never ended
 QString SelectRuns();       // every run, oldest first (the columns of RunOf)
 QString SelectRun();        // run
 QString SelectUndoneBy();   // the finished undo runs of a run: run
-QString SelectChangeId();   // run, table, key
-QString InsertChange();     // run, table, key columns, key, operation, copies
-QString UpdateChange();     // operation, copies, id
+QString SelectChangeId();   // run, table, key: id, operation, copies, values
+QString InsertChange();     // run, table, key columns, key, operation, copies, values
+QString UpdateChange();     // operation, copies, values, id
 QString DeleteChange();     // id
-QString DeleteChangeValues();  // change
-QString InsertChangeValue();   // change, position, column, key, before, after
-QString SelectChangeValues();  // change, by position
-QString SelectChangesOfRun();  // run: id, table, key columns, key, operation, copies, by id
+QString SelectChangesOfRun();  // run: id, table, key columns, key, operation, copies, values
 QString CountChangesOfRun();   // run
 QString SelectChangedTables();  // every table a run changed
-QString SelectChangesOfRow();  // table, key: id, run, table, key columns, key, operation, copies
-QString SelectKeysHolding();   // table, column, value: the keys of the rows that held it
+QString SelectChangesOfRow();  // table, key: id, run, table, key columns, key, operation, copies,
+                               // values
+QString SelectKeysHolding();   // table: the key and the values of every change of its rows
 QString InsertReportLine();    // run, line, new, code, name, model, old price, new price
 QString SelectReportLines();   // run, by line
 // A run row's columns, in the order SelectRuns and SelectRun give them.

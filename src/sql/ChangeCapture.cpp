@@ -205,10 +205,12 @@ void ChangeCapture::HandOver(int operation, const char* database, const char* ta
         before.reserve(count);
         after.reserve(count);
         for (int i = 0; i < count; ++i) {
-            sqlite3_preupdate_old(sqlite_, i, &value);
-            before.push_back(ValueOf(value));
+            sqlite3_value* old = nullptr;
+            sqlite3_preupdate_old(sqlite_, i, &old);
             sqlite3_preupdate_new(sqlite_, i, &value);
-            after.push_back(ValueOf(value));
+            before.push_back(ValueOf(old));
+            // Most columns keep their value: it is read once.
+            after.push_back(Same(old, value) ? before.back() : ValueOf(value));
         }
         sink_->RecordUpdate(shape.name, shape.columns, before, after);
     } else if (operation == SQLITE_INSERT) {

@@ -1,5 +1,7 @@
 #include "sql/StoredValue.h"
 
+#include <charconv>
+
 #include <QLocale>
 #include <cstring>
 
@@ -93,6 +95,28 @@ QString StoredValue::Shown() const {
             return QString::fromLatin1(bytes_.toHex());
     }
     return QString();
+}
+
+void StoredValue::AppendEncoded(QByteArray& out) const {
+    char digits[24];
+    switch (kind_) {
+        case Kind::Null:
+            out += 'n';
+            return;
+        case Kind::Integer: {
+            out += 'i';
+            const auto end = std::to_chars(digits, digits + sizeof digits,
+                                           static_cast<long long>(integer_)).ptr;
+            out.append(digits, end - digits);
+            return;
+        }
+        case Kind::Text:
+            out += 't';
+            out += bytes_;
+            return;
+        default:
+            out += Encoded();
+    }
 }
 
 QByteArray StoredValue::Encoded() const {

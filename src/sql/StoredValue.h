@@ -36,6 +36,8 @@ class StoredValue {
     QString Shown() const;
     // An exact text of the value and its kind, unique to it (what a key is known by).
     QByteArray Encoded() const;
+    // The same bytes, added to `out` (no value of its own made on the way).
+    void AppendEncoded(QByteArray& out) const;
     // The value of an Encoded() text.
     static StoredValue Decoded(const QByteArray& encoded);
 
