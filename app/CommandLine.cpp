@@ -4,6 +4,7 @@
 #include "base/Platform.h"
 #include "base/Text.h"
 #include "form/frmCorvatel.h"
+#include "journal/JournalPlace.h"
 #include "office/TextDecoder.h"
 #include "prepare/PrepareBeside.h"
 #include "sql/ProductFileLock.h"
@@ -23,6 +24,12 @@ QString UsageText() {
         "           [--client-machine] [--reorganise] [--trace FILE] [--report "
         "FILE.xlsx|FILE.csv]\n"
         "  velthorn --restore BACKUP --data FILE      puts a backup back in place of the file\n"
+        "  velthorn --undo N|last [--remove-added] [--preview] (--data FILE | --server ...)\n"
+        "                                             puts run N (or the last run) back\n"
+        "  velthorn --history (--data FILE | --server ...) [PART]\n"
+        "                                             the runs, and a part's prices across them\n"
+        "  velthorn --changes FILE.xlsx [--run N] (--data FILE | --server ...)\n"
+        "                                             what a run changed, as a workbook\n"
         "  velthorn --import-access FILE.mdb OUT.db   copies an Access file into a new SQLite "
         "file\n"
         "  velthorn --prepare FILE --out LIST.db [--profile FILE.ini] [--sheet NAME]\n"
@@ -63,6 +70,14 @@ QString UsageText() {
         "  --rejects FILE.csv the rows not taken, with the reason\n"
         "Before a run writes to a product database file, a copy is written beside it\n"
         "(FILE.YYYYMMDD-HHMMSS.bak; the last five are kept).\n"
+        "Every run that writes is recorded in the product database's journal (beside a file,\n"
+        "FILE.velthorn-log; for a server in the user's data folder): the rows it changed with\n"
+        "their values before and after. The summary names the run's number.\n"
+        "  --undo N|last      put back every row run N updated or deleted, where it still holds\n"
+        "                     what the run left; rows changed since are left and listed\n"
+        "  --remove-added     with --undo: the rows the run added go too (else they stay)\n"
+        "  --preview          with --undo: show what would be put back, change nothing\n"
+        "  --run N            with --changes: that run (default: the last)\n"
         "Output files are never an input, never followed through a link, and appear whole or not\n"
         "at all. Ctrl+C (or a terminate request) ends a run as closing the window does: the rows\n"
         "completed are kept, the row at hand is undone; run the same list again to finish.\n"
@@ -134,6 +149,19 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
             ok = value(&options.encoding);
         } else if (arg == "--rejects") {
             ok = value(&options.rejects);
+        } else if (arg == "--undo") {
+            ok = value(&options.undo);
+        } else if (arg == "--remove-added") {
+            options.removeAdded = true;
+        } else if (arg == "--history") {
+            options.history = true;
+        } else if (arg == "--changes") {
+            ok = value(&options.changes);
+        } else if (arg == "--run") {
+            ok = value(&options.changesRun);
+        } else if (options.history && !arg.startsWith(QStringLiteral("--")) &&
+                   options.historyPart.isEmpty()) {
+            options.historyPart = arg;
         } else {
             return fail(QStringLiteral("unknown argument: %1").arg(arg));
         }
@@ -171,6 +199,44 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
     }
     if (!options.importFrom.isEmpty()) {
         if (arguments.size() != 3) return fail(QStringLiteral("--import-access stands alone"));
+        return options;
+    }
+    const int journalCommands = (!options.undo.isEmpty() ? 1 : 0) + (options.history ? 1 : 0) +
+                                (!options.changes.isEmpty() ? 1 : 0);
+    if (journalCommands > 1) {
+        return fail(QStringLiteral("give one of --undo, --history and --changes"));
+    }
+    if (options.removeAdded && options.undo.isEmpty()) {
+        return fail(QStringLiteral("--remove-added goes with --undo"));
+    }
+    if (!options.changesRun.isEmpty() && options.changes.isEmpty()) {
+        return fail(QStringLiteral("--run goes with --changes"));
+    }
+    if (journalCommands == 1) {
+        if (!options.data.isEmpty() && options.serverGiven) {
+            return fail(QStringLiteral("give either --data or --server, not both"));
+        }
+        if (options.data.isEmpty() && !options.serverGiven) {
+            return fail(QStringLiteral("--data or --server is missing"));
+        }
+        if (!options.priceList.isEmpty() || !options.trace.isEmpty() ||
+            !options.report.isEmpty() || options.reorganise || options.rowByRow ||
+            (options.preview && options.undo.isEmpty())) {
+            return fail(QStringLiteral(
+                "--undo takes --remove-added and --preview, --changes takes --run, and "
+                "--history a part number; each with --data or --server alone"));
+        }
+        if (!options.undo.isEmpty() && options.undo != QLatin1String("last") &&
+            options.undo.toLongLong() <= 0) {
+            return fail(QStringLiteral("--undo takes a run's number or last"));
+        }
+        if (!options.changesRun.isEmpty() && options.changesRun.toLongLong() <= 0) {
+            return fail(QStringLiteral("--run takes a run's number"));
+        }
+        if (!options.changes.isEmpty() &&
+            !options.changes.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            return fail(QStringLiteral("--changes writes a workbook: give FILE.xlsx"));
+        }
         return options;
     }
     if (!options.data.isEmpty() && options.serverGiven) {
@@ -220,12 +286,18 @@ QList<GivenPath> Kept(const Options& options) {
     for (const QString& data : {options.data, TrimBlanks(options.data)}) {
         for (const QString& lock : sql::ProductFileLock::LockFilesOf(data))
             kept.append({QStringLiteral("the lock file of the product database"), lock});
+        const QString journal = journal::JournalOfFile(data);
+        for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+            kept.append({QStringLiteral("the journal of the product database"),
+                         journal + QLatin1String(companion)});
+        }
     }
     return kept;
 }
 
 QString CheckTrimmedPaths(const Options& options) {
     const bool restore = !options.restore.isEmpty();
+    // The journal's commands take the product database as the run does.
     const bool run = options.importFrom.isEmpty() && options.prepareFrom.isEmpty() &&
                      !options.window && !restore;
     if (!run && !restore) return QString();
@@ -260,6 +332,7 @@ QList<GivenPath> Outputs(const Options& options) {
     if (!options.out.isEmpty())
         outputs.append({QStringLiteral("the price list (--out)"), options.out, true});
     add("the rejected rows (--rejects)", options.rejects);
+    add("the changes workbook (--changes)", options.changes);
     return outputs;
 }
 

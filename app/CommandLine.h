@@ -29,6 +29,13 @@ struct Options {
     QString prepareFrom, out;
     QString profile, sheet, encoding;
     QString rejects;  // CSV of the rows not taken
+    // The journal of the product database (--data or --server):
+    QString undo;             // --undo N|last: the run to put back
+    bool removeAdded = false;  // --remove-added: the rows the run added go too
+    bool history = false;      // --history [PART]: the runs, and a part's prices across them
+    QString historyPart;
+    QString changes;     // --changes FILE.xlsx: what a run changed, as a workbook
+    QString changesRun;  // --run N: that run's (default: the last)
 };
 
 // Parses the arguments (without the program name). On bad usage returns nothing and sets error.

@@ -62,8 +62,11 @@ int RunRestore(int argc, char** argv, const Options& options) {
             Print(stdout,
                   QStringLiteral("the damaged %1 was kept as %2\n").arg(data, restored.setAside));
         }
-        Print(stdout, QStringLiteral("%1 restored from %2 (version %3)\n")
-                          .arg(data, backup, restored.version));
+        // An Access file's version is its driver's to read.
+        Print(stdout, restored.version.isEmpty()
+                          ? QStringLiteral("%1 restored from %2\n").arg(data, backup)
+                          : QStringLiteral("%1 restored from %2 (version %3)\n")
+                                .arg(data, backup, restored.version));
     });
 }
 

@@ -37,7 +37,8 @@ class PreviewScope {
     bool on_;
 };
 
-// The server password: given, or from the environment, or typed at a prompt.
+}  // namespace
+
 void TakePassword(Options& options) {
     if (!options.serverGiven || options.passwordGiven) return;
     const QString fromEnvironment =
@@ -49,8 +50,6 @@ void TakePassword(Options& options) {
     options.password = platform::ReadHidden(
         QStringLiteral("Password for %1 on %2: ").arg(options.login, options.server));
 }
-
-}  // namespace
 
 int RunHeadless(int argc, char** argv, Options options) {
     QCoreApplication application(argc, argv);

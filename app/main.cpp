@@ -131,5 +131,8 @@ int main(int argc, char** argv) {
     if (!options->importFrom.isEmpty()) return app::RunImport(argc, argv, *options);
     if (!options->restore.isEmpty()) return app::RunRestore(argc, argv, *options);
     if (!options->prepareFrom.isEmpty()) return app::RunPrepare(argc, argv, *options);
+    if (!options->undo.isEmpty()) return app::RunUndo(argc, argv, *options);
+    if (options->history) return app::RunHistory(argc, argv, *options);
+    if (!options->changes.isEmpty()) return app::RunChanges(argc, argv, *options);
     return app::RunHeadless(argc, argv, *options);
 }

@@ -4,7 +4,8 @@
 #   bench/full-run.sh [VERSION]        (default "P.64 (Bar)")
 # Runs the bulk engine, the row-by-row path and the floor (bench/floor.py: the same database work
 # as one SQL script, run by the sqlite3 shell) on copies of the same start, in the same sitting,
-# and checks that all three end in the same tables. Prints the time of each stage of both runs,
+# and checks that all three end in the same tables. Each engine runs once more without its journal
+# (VELTHORN_BENCH_WITHOUT_JOURNAL), to measure what the journal costs in CPU time. Prints the time of each stage of both runs,
 # the statements the bulk engine sends (counted in a traced run of its own) and its peak memory.
 # CPU is user + system time: on a machine shared with others it moves far less than the wall
 # clock. The last line is read by other programs:
@@ -79,6 +80,9 @@ echo "timed run, bulk engine" >&2
 timed_run bulk
 echo "timed run, row by row" >&2
 timed_run rows --row-by-row
+echo "timed runs without the journal, to measure its cost" >&2
+VELTHORN_BENCH_WITHOUT_JOURNAL=1 timed_run bulk-bare
+VELTHORN_BENCH_WITHOUT_JOURNAL=1 timed_run rows-bare --row-by-row
 # The floor: the script is written for the copies beforehand (what it reads there is what the run
 # reads before its merge: the version, the brand, the chunk numbers), then run and timed.
 echo "timed floor, sqlite3 running bench/floor.py's script" >&2
@@ -118,8 +122,9 @@ ratio=$(python3 -c "print(f'{$full / $floor:.2f}')")
 speedup=$(python3 -c "print(f'{$(cat "$out/seconds-rows") / $full_wall:.1f}')")
 per_row=$(python3 -c "print(f'{$statements / $list_rows:.4f}')")
 rate=$(python3 -c "print(f'{$list_rows / $full_wall:.0f}')")
-# The same end message, report and summary, but for the backup's name.
-same=$(cmp -s <(grep -v '^สำรองข้อมูล' "$out/run-bulk.out") <(grep -v '^สำรองข้อมูล' "$out/run-rows.out") &&
+# The same end message, report and summary, but for the backup's and the journal's names.
+differs='^(สำรองข้อมูล|บันทึกการเปลี่ยนแปลง)'
+same=$(cmp -s <(grep -Ev "$differs" "$out/run-bulk.out") <(grep -Ev "$differs" "$out/run-rows.out") &&
     echo "the same" || echo "DIFFERENT")
 
 echo
@@ -140,4 +145,8 @@ if [ "$same_tables" != yes ]; then
     exit 1
 fi
 echo "tables: the floor's and both runs' product databases and price lists are the same, table by table"
+journal_cost() {
+    python3 -c "print(f'{($1 - $2) / $2 * 100:.1f} %')"
+}
+echo "CPU time (s) with and without the journal: bulk $(cat "$out/cpu-bulk") / $(cat "$out/cpu-bulk-bare") ($(journal_cost "$(cat "$out/cpu-bulk")" "$(cat "$out/cpu-bulk-bare")")), row by row $(cat "$out/cpu-rows") / $(cat "$out/cpu-rows-bare") ($(journal_cost "$(cat "$out/cpu-rows")" "$(cat "$out/cpu-rows-bare")"))"
 echo "full run $full s CPU ($full_wall s wall); floor $floor s CPU; ratio $ratio; row-by-row $rowwise s CPU; peak $peak MB"

@@ -267,8 +267,9 @@ InProcessRun RunInProcess(const Workspace& source, const QString& name, bool row
                      form.summary().Text(), form.usedBulkEngine()};
     for (const merge::ReportLine& line : form.report().lines)
         run.report << ReportCells(line).join(u'|');
-    // The backup's name carries the time of the run.
+    // The backup's name carries the time of the run, the journal's the engine's own folder.
     run.summary.remove(QRegularExpression(QStringLiteral("\\n[^\\n]*\\.bak[^\\n]*")));
+    run.summary.remove(QRegularExpression(QStringLiteral("\\n[^\\n]*\\.velthorn-log[^\\n]*")));
     return run;
 }
 

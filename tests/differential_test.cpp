@@ -39,18 +39,42 @@ QStringList Dump(const QString& path) {
     return dump;
 }
 
-// The headless run's standard output without the line naming the backup (its time stamp).
+// The headless run's standard output without the lines naming the backup (its time stamp) and
+// the journal (beside each engine's own copy).
 QString WithoutBackupLine(const QString& out) {
     QStringList lines = out.split(u'\n');
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const QString& line) { return line.contains(".bak"); }),
+                               [](const QString& line) {
+                                   return line.contains(".bak") || line.contains(".velthorn-log");
+                               }),
                 lines.end());
     return lines.join(u'\n');
 }
 
+// The journal of a run, time stamps, engine and paths aside: the run's record (how it ended, the
+// list's size and digest, the counts), every row it changed with its values before and after, and
+// its report lines; rows sorted.
+QStringList JournalDump(const QString& product) {
+    const QString journal = product + ".velthorn-log";
+    if (!QFile::exists(journal)) return {"no journal"};
+    QStringList dump = Rows(journal,
+                            "SELECT run, kind, outcome, list_size, list_sha256, list_rows, "
+                            "rows_seen, parts_updated, protected_updated, inserted_own, "
+                            "inserted_replacement, inserted_alternate, groups_rewritten, "
+                            "second_pass_rows, report_lines FROM runs ORDER BY run");
+    // Each row's values before and after, packed with their kinds.
+    QStringList changes = Rows(journal,
+                               "SELECT run, tbl, hex(key_value), op, copies, hex(vals) FROM "
+                               "changes");
+    changes.sort();
+    dump << changes;
+    dump << Rows(journal, "SELECT * FROM report_lines ORDER BY run, line");
+    return dump;
+}
+
 struct EngineRun {
     Outcome outcome;
-    QStringList product, priceList;
+    QStringList product, priceList, journal;
     QString trace;
 };
 
@@ -71,6 +95,7 @@ EngineRun RunEngine(const Workspace& source, const QString& name, bool rowByRow,
     run.outcome = RunVelthorn(arguments);
     run.product = Dump(product);
     run.priceList = Dump(list);
+    run.journal = JournalDump(product);
     QFile file(trace);
     if (file.open(QIODevice::ReadOnly)) run.trace = QString::fromUtf8(file.readAll());
     return run;
@@ -110,6 +135,10 @@ void ExpectSameResult(const Workspace& source, int exitCode, const QStringList& 
         << Difference(bulk.product, rows.product).toStdString();
     EXPECT_TRUE(bulk.priceList == rows.priceList)
         << Difference(bulk.priceList, rows.priceList).toStdString();
+    // Both write the same journal: the same rows, each from its first value to its last.
+    EXPECT_GT(bulk.journal.size(), 1);
+    EXPECT_TRUE(bulk.journal == rows.journal)
+        << Difference(bulk.journal, rows.journal).toStdString();
 }
 
 class BothEngines : public ::testing::TestWithParam<const char*> {};

@@ -152,6 +152,24 @@ TEST_P(KillAndRerun, TheNextRunConvergesOnTheUninterruptedResult) {
     ASSERT_TRUE(killed) << "the run ended before " << point.name;
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
 
+    // The killed run's journal holds every row it committed: undone, with the rows it added, the
+    // database is the one before the run.
+    const QString undone = workspace.Path("undone.db");
+    for (const char* companion : {"", "-wal"}) {
+        for (const QString& file : {interrupted[3], interrupted[3] + ".velthorn-log"}) {
+            const QString to = file;
+            if (QFile::exists(file + companion)) {
+                ASSERT_TRUE(QFile::copy(file + companion,
+                                        QString(to).replace(interrupted[3], undone) + companion));
+            }
+        }
+    }
+    const Outcome undo = RunVelthorn({"--undo", "last", "--remove-added", "--data", undone});
+    ASSERT_EQ(undo.exitCode, 0) << undo.err.toStdString();
+    const auto start = TypedDump(demo.productPath);
+    const auto back = TypedDump(undone);
+    EXPECT_TRUE(back == start) << DifferingTables(start, back).toStdString();
+
     const Outcome rerun = RunVelthorn(interrupted);
     ASSERT_EQ(rerun.exitCode, 0) << rerun.err.toStdString();
     ExpectSound(interrupted[3], originalMax);

@@ -87,17 +87,24 @@ TEST_F(SafeguardsTest, PreviewReportsWhatTheRunWouldDoAndChangesNothing) {
     EXPECT_EQ(Hash(workspace.product()), product);
     EXPECT_EQ(Hash(workspace.priceList()), list);
     EXPECT_TRUE(Backups().isEmpty());
+    // Nor is it journalled: there is nothing to undo.
+    const QString journal = workspace.product() + ".velthorn-log";
+    EXPECT_FALSE(QFile::exists(journal));
 
     const Outcome real = RunVelthorn(Paths() + QStringList{"--reorganise"});
     ASSERT_EQ(real.exitCode, 0) << real.err.toStdString();
     EXPECT_NE(Hash(workspace.product()), product);
-    // The same report and the same counts; the preview says it was one, the run names its backup.
+    EXPECT_TRUE(QFile::exists(journal));
+    // The same report and the same counts; the preview says it was one, the run names its backup
+    // and its journal.
     QStringList previewLines = preview.out.split('\n');
     previewLines.removeIf(
         [](const QString& line) { return line.startsWith(QStringLiteral("ทดลองดูผล")); });
     QStringList realLines = real.out.split('\n');
-    realLines.removeIf(
-        [](const QString& line) { return line.startsWith(QStringLiteral("สำรองข้อมูล")); });
+    realLines.removeIf([](const QString& line) {
+        return line.startsWith(QStringLiteral("สำรองข้อมูล")) ||
+               line.startsWith(QStringLiteral("บันทึกการเปลี่ยนแปลง"));
+    });
     EXPECT_EQ(previewLines, realLines);
 }
 

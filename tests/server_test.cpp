@@ -96,6 +96,17 @@ void ExpectSameContent(const QStringList& actual, const QStringList& expected) {
         ASSERT_EQ(actual[i], expected[i]) << "line " << i;
 }
 
+// A run's standard output without the lines naming its backup and its journal: a file gets a
+// backup, and a file's journal lies beside it, a server's in the data folder.
+QStringList WithoutFileLines(const QString& out) {
+    QStringList lines = out.split('\n');
+    lines.removeIf([](const QString& line) {
+        return line.startsWith(QStringLiteral("สำรองข้อมูล")) ||
+               line.startsWith(QStringLiteral("บันทึกการเปลี่ยนแปลง"));
+    });
+    return lines;
+}
+
 demo::DemoOptions Options(const QString& dir, const char* version, int parts = 600) {
     demo::DemoOptions options;
     options.dir = dir;
@@ -136,11 +147,11 @@ TEST_P(WholeRunOnAServer, GivesWhatTheEmbeddedRunGives) {
     if (!c.serverMachine) arguments << "--client-machine";
     const Outcome remote = RunVelthorn(arguments);
     ASSERT_EQ(remote.exitCode, 0) << remote.err.toStdString();
-    // The same report and summary; only the file gets a backup.
-    QStringList localLines = local.out.split('\n');
-    localLines.removeIf(
-        [](const QString& line) { return line.startsWith(QStringLiteral("สำรองข้อมูล")); });
-    EXPECT_EQ(remote.out.split('\n'), localLines);
+    // The same report and summary; only the file gets a backup. Each names its own journal:
+    // the server's holds the run but not its rows (they are not seen on an ODBC connection).
+    EXPECT_TRUE(remote.out.contains(QStringLiteral("ย้อนกลับไม่ได้")));
+    EXPECT_FALSE(local.out.contains(QStringLiteral("ย้อนกลับไม่ได้")));
+    EXPECT_EQ(WithoutFileLines(remote.out), WithoutFileLines(local.out));
 
     ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")),
                       ContentOf("QSQLITE", embedded.productPath));
@@ -184,10 +195,7 @@ TEST(BulkOnAServer, EndsWhereTheRowByRowPathEndsOnAFile) {
         QFile file(trace);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("Engine = bulk (PostgreSQL)"));
-        QStringList localLines = local.out.split('\n');
-        localLines.removeIf(
-            [](const QString& line) { return line.startsWith(QStringLiteral("สำรองข้อมูล")); });
-        EXPECT_EQ(remote.out.split('\n'), localLines);
+        EXPECT_EQ(WithoutFileLines(remote.out), WithoutFileLines(local.out));
         ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")),
                           ContentOf("QSQLITE", workspace.product()));
         EXPECT_EQ(Rows(serverList, "SELECT * FROM PriceListAll ORDER BY PartNO"),

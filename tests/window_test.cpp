@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -202,8 +203,9 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
         gridMenu << action->text();
     for (const QAction* action : Find<QPushButton>("cmdUpDate")->actions())
         buttonMenu << action->text();
-    EXPECT_EQ(gridMenu, QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun}));
-    EXPECT_EQ(buttonMenu, QStringList({texts::kPreviewRun}));
+    EXPECT_EQ(gridMenu,
+              QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun, texts::kSaveChanges}));
+    EXPECT_EQ(buttonMenu, QStringList({texts::kPreviewRun, texts::kSaveChanges}));
     EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
 
     // The detail button keeps its Thai name as it shows and hides the detail.
@@ -347,6 +349,39 @@ TEST_F(WindowTest, ClosingEndsTheProgram) {
     window.show();
     window.close();
     EXPECT_EQ(ended, 1);
+}
+
+TEST_F(WindowTest, TheLastRunsChangesAreSavedFromTheMenusAsAWorkbook) {
+    const DemoWorkspace demo("P.64 (Bar)", 300, 20000);
+    UseFiles(demo.workspace);
+    const QString book = demo.workspace.Path("changes.xlsx");
+    QAction* save = window.SaveChangesAction();
+    const auto saveAs = [&] {
+        OnNextModal<QFileDialog>(&window, [&](QFileDialog& dialog) {
+            dialog.selectFile(book);
+            static_cast<QDialog&>(dialog).accept();
+            AnswerNextMessage();
+        });
+        save->trigger();
+    };
+    // Before any run there is no journal: it says so, and writes nothing.
+    saveAs();
+    ASSERT_EQ(seen, QStringList({texts::kChangesNotWritten}));
+    EXPECT_TRUE(detail.first().contains("no journal")) << detail.first().toStdString();
+    EXPECT_FALSE(QFile::exists(book));
+
+    AnswerNextMessage();
+    Find<QPushButton>("cmdUpDate")->click();
+    ASSERT_EQ(seen.size(), 2);
+    ASSERT_EQ(seen[1], texts::kFinished) << detail[1].toStdString();
+    saveAs();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[2], texts::ChangesWritten("1", QDir::toNativeSeparators(book)));
+    EXPECT_TRUE(ContentOf(book).startsWith("PK")) << "a workbook (a ZIP file)";
+
+    // While the button is off (a run works, or one failed), so is the item.
+    window.SetEnabled(Control::cmdUpDate, false);
+    EXPECT_FALSE(save->isEnabled());
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include "db/DataConnection.h"
 #include "db/VersionAndBrand.h"
 #include "form/frmCorvatel.h"
+#include "journal/JournalRun.h"
 #include "schema/Versions.h"
 
 namespace velthorn {
 
-void frmCorvatel::OpenDataConnection() {
+db::DataSettings frmCorvatel::DataSettings() const {
     db::DataSettings settings;
     settings.accessFile = view_.Value(Control::optAccess) == 1;
     settings.dataPath = TrimBlanks(view_.Text(Control::txtDataSarnovik));
@@ -17,7 +18,13 @@ void frmCorvatel::OpenDataConnection() {
     settings.login = view_.Text(Control::txtuid);
     settings.password = view_.Text(Control::txtpwd);
     settings.serverMachine = view_.Value(Control::chkComType) == 1;
-    db::OpenDataConnection(*cnData, settings);
+    return settings;
+}
+
+void frmCorvatel::OpenDataConnection() {
+    db::OpenDataConnection(*cnData, DataSettings());
+    // Every connection the run opens on the product shows its changes to the run's journal.
+    if (journal_) cnData->SetChangeCapture(journal_->capture());
 }
 
 void frmCorvatel::OpenAccessConnection() {

@@ -37,6 +37,13 @@ QString RunSummary::Text() const {
     text += texts::SummarySecondPass(n(secondPassRows)) + u'\n';
     text += texts::SummaryReport(n(reportLines));
     if (!backupFile.isEmpty()) text += u'\n' + texts::SummaryBackup(backupFile);
+    if (!backupSkippedFor.isEmpty()) {
+        text += u'\n' + texts::SummaryNoBackup(QDir::toNativeSeparators(backupSkippedFor));
+    }
+    if (journalRun > 0) {
+        text += u'\n' + texts::SummaryJournal(QDir::toNativeSeparators(journalFile),
+                                              QString::number(journalRun), journalRowsSeen);
+    }
     return text;
 }
 

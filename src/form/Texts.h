@@ -103,6 +103,146 @@ inline const QString kReportSheet = QStringLiteral("ราคาที่ยั�
 inline QString SummaryBackup(const QString& path) {
     return QStringLiteral("สำรองข้อมูลก่อนบันทึกไว้ที่  ") + path;
 }
+// An Access file open in another program is not copied: the run relies on its journal alone.
+inline QString SummaryNoBackup(const QString& lockFile) {
+    return QStringLiteral("ไม่ได้สำรองข้อมูล  เพราะไฟล์เปิดอยู่ในโปรแกรมอื่น  (") + lockFile +
+           QStringLiteral(")  การย้อนกลับจึงอาศัยบันทึกการเปลี่ยนแปลงเท่านั้น");
+}
+// The journal that holds the run, and the run's number in it (what --undo and --changes take);
+// a run whose rows could not be seen row by row cannot be undone.
+inline QString SummaryJournal(const QString& path, const QString& run, bool rowsSeen) {
+    return QStringLiteral("บันทึกการเปลี่ยนแปลงครั้งที่  ") + run + QStringLiteral("  ไว้ที่  ") + path +
+           (rowsSeen ? QString()
+                     : QStringLiteral("  (ไม่มีรายการแถวที่เปลี่ยน จึงย้อนกลับไม่ได้)"));
+}
+
+// --- the journal: undo, history and the changes workbook
+inline QString UndoTitle(const QString& run, const QString& started) {
+    return QStringLiteral("ย้อนการปรับปรุงครั้งที่  ") + run + QStringLiteral("  (เริ่มเมื่อ  ") + started +
+           QStringLiteral(")");
+}
+inline QString UndoPutBack(const QString& n) {
+    return QStringLiteral("คืนค่าเดิม  ") + n + QStringLiteral("  แถว");
+}
+inline QString UndoLeftAlone(const QString& n) {
+    return QStringLiteral("แถวที่เปลี่ยนไปหลังจากนั้น  ปล่อยไว้ตามเดิม  ") + n + QStringLiteral("  แถว");
+}
+inline QString UndoAddedRemoved(const QString& n) {
+    return QStringLiteral("แถวที่เพิ่มเข้ามา  ลบออก  ") + n + QStringLiteral("  แถว");
+}
+inline QString UndoAddedKept(const QString& n) {
+    return QStringLiteral("แถวที่เพิ่มเข้ามา  คงไว้  ") + n + QStringLiteral("  แถว");
+}
+// The rows the undo did not simply put back: their headings and what became of each.
+inline const QString kUndoHeadings[6] = {
+    QStringLiteral("ตาราง"), QStringLiteral("คีย์"),      QStringLiteral("ผล"),
+    QStringLiteral("คอลัมน์"), QStringLiteral("ครั้งนั้นเป็น"), QStringLiteral("ตอนนี้เป็น"),
+};
+inline const QString kFateLeftAlone = QStringLiteral("เปลี่ยนไปหลังจากนั้น  ปล่อยไว้");
+inline const QString kFateAddedKept = QStringLiteral("เพิ่มเข้ามา  คงไว้");
+inline const QString kFateAddedChanged = QStringLiteral("เพิ่มเข้ามาแล้วเปลี่ยนไป  คงไว้");
+inline const QString kFateIdentifierInUse = QStringLiteral("เลขรหัสยังมีสินค้าใช้อยู่  ปล่อยไว้");
+inline const QString kRowGone = QStringLiteral("(ไม่มีแถวนี้แล้ว)");
+
+// The runs of the journal.
+inline QString HistoryTitle(const QString& journal) {
+    return QStringLiteral("ประวัติการปรับปรุง  ") + journal;
+}
+inline const QString kHistoryHeadings[9] = {
+    QStringLiteral("ครั้งที่"),    QStringLiteral("วันที่"),      QStringLiteral("งาน"),
+    QStringLiteral("ผล"),       QStringLiteral("รายการราคา"), QStringLiteral("ปรับปรุง"),
+    QStringLiteral("เพิ่มใหม่"),   QStringLiteral("ราคายังต่าง"), QStringLiteral("คืนค่าเดิม"),
+};
+inline const QString kRunUpdate = QStringLiteral("ปรับปรุงราคา");
+inline QString RunUndo(const QString& run) {
+    return QStringLiteral("ย้อนครั้งที่ ") + run;
+}
+inline const QString kOutcomeFinished = QStringLiteral("เสร็จ");
+inline const QString kOutcomeFailed = QStringLiteral("บันทึกไม่ได้");
+inline const QString kOutcomeStopped = QStringLiteral("หยุดกลางคัน");
+inline const QString kOutcomeRunning = QStringLiteral("กำลังทำ");
+inline const QString kNoRowsSeen = QStringLiteral("  (ไม่มีรายการแถว)");
+inline const QString kNoRuns = QStringLiteral("ยังไม่มีการปรับปรุงที่บันทึกไว้");
+// A part's prices across the runs.
+inline QString PartHistoryTitle(const QString& part, const QString& name, const QString& table,
+                                const QString& id) {
+    return QStringLiteral("ราคาของ  ") + part + QStringLiteral("  ") + name + QStringLiteral("  (") +
+           table + QStringLiteral("  รหัส ") + id + QStringLiteral(")");
+}
+inline const QString kPartHistoryHeadings[4] = {
+    QStringLiteral("ครั้งที่"),
+    QStringLiteral("วันที่"),
+    QStringLiteral("ราคา"),
+    QStringLiteral("ราคาขาย"),
+};
+inline const QString kBeforeFirstRun = QStringLiteral("ก่อนปรับปรุง");
+inline const QString kNow = QStringLiteral("ตอนนี้");
+inline const QString kPartAdded = QStringLiteral("  (เพิ่มใหม่)");
+inline const QString kPartRemoved = QStringLiteral("  (ลบออก)");
+inline QString PartNotFound(const QString& part) {
+    return QStringLiteral("ไม่พบการเปลี่ยนแปลงของ  ") + part + QStringLiteral("  ในบันทึก");
+}
+
+// The changes workbook: its sheets and headings.
+inline const QString kChangesSummarySheet = QStringLiteral("สรุป");
+inline const QString kChangesUpSheet = QStringLiteral("ราคาขึ้น");
+inline const QString kChangesDownSheet = QStringLiteral("ราคาลง");
+inline const QString kChangesAddedSheet = QStringLiteral("สินค้าใหม่");
+inline const QString kChangesTextsSheet = QStringLiteral("ชื่อและเบอร์แทน");
+inline const QString kChangesReportSheet = QStringLiteral("ราคาที่ยังต่าง");
+inline const QString kChangesSummaryHeadings[2] = {QStringLiteral("รายการ"), QStringLiteral("ค่า")};
+inline const QString kChangesRun = QStringLiteral("ครั้งที่");
+inline const QString kChangesStarted = QStringLiteral("เริ่ม");
+inline const QString kChangesEnded = QStringLiteral("จบ");
+inline const QString kChangesOutcome = QStringLiteral("ผล");
+inline const QString kChangesList = QStringLiteral("รายการราคา");
+inline const QString kChangesListSize = QStringLiteral("ขนาดไฟล์ (ไบต์)");
+inline const QString kChangesListSha = QStringLiteral("SHA-256");
+inline const QString kChangesListRows = QStringLiteral("อ่านรายการราคา (แถว)");
+inline const QString kChangesUpdated = QStringLiteral("ปรับปรุงสินค้า");
+inline const QString kChangesInserted = QStringLiteral("เพิ่มสินค้าใหม่");
+inline const QString kChangesReportLines = QStringLiteral("ราคาที่ยังต่างจากรายการ");
+inline const QString kChangesPricesUp = QStringLiteral("ราคาขึ้น (รายการ)");
+inline const QString kChangesPricesDown = QStringLiteral("ราคาลง (รายการ)");
+inline const QString kChangesChartTitle = QStringLiteral("จำนวนราคาที่เปลี่ยนตามช่วงที่เปลี่ยน");
+// The bands of how far a price moved, from down more than 10 % to up more than 20 %.
+inline const QString kPriceBands[7] = {
+    QStringLiteral("ลดลงมากกว่า 10 %"),    QStringLiteral("ลดลง 5 ถึง 10 %"),
+    QStringLiteral("ลดลงน้อยกว่า 5 %"),    QStringLiteral("เพิ่มขึ้นไม่เกิน 5 %"),
+    QStringLiteral("เพิ่มขึ้น 5 ถึง 10 %"), QStringLiteral("เพิ่มขึ้น 10 ถึง 20 %"),
+    QStringLiteral("เพิ่มขึ้นมากกว่า 20 %"),
+};
+inline const QString kPriceHeadings[8] = {
+    QStringLiteral("รหัสสินค้า"), QStringLiteral("รายการ"),    QStringLiteral("รุ่น"),
+    QStringLiteral("ราคาเก่า"),  QStringLiteral("ราคาใหม่"),   QStringLiteral("เปลี่ยน %"),
+    QStringLiteral("ราคาขายเก่า"), QStringLiteral("ราคาขายใหม่"),
+};
+inline const QString kAddedHeadings[6] = {
+    QStringLiteral("รหัสสินค้า"), QStringLiteral("รายการ"), QStringLiteral("รุ่น"),
+    QStringLiteral("เบอร์แทน"),  QStringLiteral("ราคา"),   QStringLiteral("ราคาขาย"),
+};
+inline const QString kTextChangeHeadings[4] = {
+    QStringLiteral("รหัสสินค้า"),
+    QStringLiteral("ข้อมูล"),
+    QStringLiteral("เดิม"),
+    QStringLiteral("ใหม่"),
+};
+// The workbook of a run's changes is written.
+inline QString ChangesWritten(const QString& run, const QString& path) {
+    return QStringLiteral("บันทึกรายงานการเปลี่ยนแปลงครั้งที่  ") + run + QStringLiteral("  ไว้ที่  ") + path;
+}
+// The window's menu item for it, its file dialog's filter, and its failure.
+inline const QString kSaveChanges = QStringLiteral("บันทึกรายงานการเปลี่ยนแปลง...");
+inline const QString kWorkbookFilter = QStringLiteral("Excel (*.xlsx)");
+inline const QString kChangesNotWritten = QStringLiteral("บันทึกรายงานการเปลี่ยนแปลงไม่ได้");
+// What each changed column is.
+inline QString ColumnMeaning(const QString& column) {
+    if (column == QLatin1String("EName")) return QStringLiteral("ชื่ออังกฤษ");
+    if (column == QLatin1String("TName")) return QStringLiteral("ชื่อไทย");
+    if (column == QLatin1String("Model")) return QStringLiteral("รุ่น");
+    if (column == QLatin1String("lAtNO")) return QStringLiteral("เบอร์แทน");
+    return column;
+}
 
 // --- preparing a supplier's file into a price list (velthorn --prepare)
 inline QString PreparedInto(const QString& path) {

@@ -2,10 +2,12 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "base/DatabaseFile.h"
 #include "base/Error.h"
 #include "base/Text.h"
 #include "form/Texts.h"
 #include "form/frmCorvatel.h"
+#include "journal/JournalRun.h"
 #include "merge/Engines.h"
 #include "merge/MergeEngine.h"
 #include "sql/Backup.h"
@@ -55,6 +57,7 @@ void frmCorvatel::cmdUpDate_Click() {
         } else if (!PrepareSupplierFile(priceListPath)) {
             // Cancelled, or the file gave no price list: it said why, and nothing was written.
         } else {
+            BackUpAccessFile();
             view_.SetText(Control::txtQTY, texts::Staging(strBrand));
             view_.DoEvents();
 
@@ -85,6 +88,7 @@ void frmCorvatel::cmdUpDate_Click() {
                     RunUpdateSteps();
                     cnPriceList->Close();
                     cnData->Close();
+                    EndJournal(journal::kFinished);
                     lastRunEnd_ = RunEnd::Finished;
                     view_.MsgBox(texts::kFinished, vbOKOnly, summary_.Text());
                 }
@@ -122,7 +126,21 @@ void frmCorvatel::BackUpProductFile() {
                                            QDateTime::currentDateTime());
 }
 
-void frmCorvatel::FailurePath(const QString& detail) {
+// An Access file is copied as it is before its driver opens it (the driver's own lock file would
+// then be there), and only while no other program has it open; else the run relies on its
+// journal alone, and its summary says so.
+void frmCorvatel::BackUpAccessFile() {
+    const QString path = TrimBlanks(view_.Text(Control::txtDataSarnovik));
+    if (preview_ || view_.Value(Control::optAccess) != 1 || !IsAccessFile(path)) return;
+    summary_.backupFile =
+        sql::WriteAccessBackup(path, QDateTime::currentDateTime(), &summary_.backupSkippedFor);
+}
+
+void frmCorvatel::FailurePath(const QString& error) {
+    // A commit the journal could not take was refused: the journal says why.
+    const QString detail = journal_ && !journal_->failure().isEmpty()
+                               ? error + QStringLiteral("\nthe journal: ") + journal_->failure()
+                               : error;
     lastRunEnd_ = RunEnd::Failed;
     lastFailure_ = detail;
     // Each step on its own: a failure here is ignored. Only the row transaction still open is
@@ -146,6 +164,9 @@ void frmCorvatel::FailurePath(const QString& detail) {
     ignoringErrors([this] {
         if (!cnPriceList.IsNothing()) cnPriceList->CommitBatch();
     });
+    // What was committed is journalled; the record says the run failed.
+    ignoringErrors([this] { EndJournal(journal::kFailed); });
+    journal_.reset();
     ignoringErrors([this] { rsList->Close(); });
     ignoringErrors([this] { rsData->Close(); });
     ignoringErrors([this] { rsCheck->Close(); });
@@ -180,6 +201,7 @@ void frmCorvatel::RunUpdateSteps() {
     engine_ = merge::MakeEngine(*context_, rowByRow_, &chosen, bulkOptions_);
     usedBulk_ = engine_->setBased();
     sql::StatementTrace::Event(cnData->name(), QStringLiteral("Engine = ") + chosen);
+    BeginJournal(chosen);
     merge::MergeEngine& engine = *engine_;
     engine.TransferPriceList();
     engine.CheckPrices();

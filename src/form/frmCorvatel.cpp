@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "form/Texts.h"
+#include "journal/JournalRun.h"
 #include "merge/MergeEngine.h"
 
 namespace velthorn {
@@ -39,6 +40,11 @@ void frmCorvatel::Form_Unload() {
         } catch (...) {
             // Ending the program is not held up by a database that no longer answers.
         }
+    }
+    // The run's record says it was stopped; what was committed is in it.
+    try {
+        EndJournal(journal::kStopped);
+    } catch (...) {
     }
     productLock_.reset();
     view_.EndProgram();

@@ -14,6 +14,8 @@
 #include "form/RunProgress.h"
 #include "form/RunSummary.h"
 #include "form/SupplierFiles.h"
+#include "db/DataConnection.h"
+#include "journal/RunChanges.h"
 #include "merge/BulkOptions.h"
 #include "merge/MergeContext.h"
 #include "sql/Connection.h"
@@ -26,6 +28,9 @@ namespace velthorn {
 
 namespace merge {
 class MergeEngine;
+}
+namespace journal {
+class JournalRun;
 }
 
 // How the last update run ended.
@@ -81,6 +86,9 @@ class frmCorvatel {
     // The run of the button, undone at its end: its summary and report show what it would do,
     // and the databases are left as they were.
     void RunPreview();
+    // What the last update run journalled for the product database the settings name, for the
+    // changes workbook; raises, saying why, where there is none.
+    journal::RunChanges LastRunChanges();
     // What prepares a supplier's file named in the price-list box; without it the file named
     // there is taken for a price list as it is.
     void SetSupplierFiles(SupplierFiles* supplierFiles) { supplierFiles_ = supplierFiles; }
@@ -88,7 +96,19 @@ class frmCorvatel {
   private:
     bool LockProductFile(QString* holder);
     void BackUpProductFile();
-    void FailurePath(const QString& detail);
+    void BackUpAccessFile();
+    void FailurePath(const QString& error);
+
+    // ---- form/RunJournal.cpp: the run's record in the product database's journal
+    // The journal of the product database the window's settings name.
+    QString JournalPath();
+    // The product database as the window's settings name it.
+    db::DataSettings DataSettings() const;
+    // Begins the run's record before its first write (not for a preview) and shows the
+    // product connection's changes to it from now on.
+    void BeginJournal(const QString& engine);
+    // Ends the record with the run's outcome, counts and report; the summary names it.
+    void EndJournal(const QString& outcome);
 
   public:
     // ---- form/PrepareFirst.cpp: a supplier's file prepared into a price list beside it
@@ -126,6 +146,7 @@ class frmCorvatel {
     merge::ChangeReport report_;
     std::unique_ptr<merge::MergeContext> context_;  // what the run's engine works with
     std::unique_ptr<merge::MergeEngine> engine_;
+    std::unique_ptr<journal::JournalRun> journal_;  // the record of the run at hand
     bool preview_ = false;
     SupplierFiles* supplierFiles_ = nullptr;
     bool rowByRow_ = false;

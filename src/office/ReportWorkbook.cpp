@@ -70,8 +70,104 @@ QString CellText(const QString& text) {
     return text.left(keep) + kCutMark;
 }
 
+namespace {
+
+struct Formats {
+    lxw_format* bold;
+    lxw_format* count;
+    lxw_format* amount;
+    lxw_format* text;
+};
+
+// One sheet: widths and the frozen, filtered heading row first, then the rows. The first error
+// of a cell is kept in `error`.
+lxw_worksheet* WriteSheet(lxw_workbook* workbook, const Formats& formats,
+                          const ReportSheet& data, lxw_error& error) {
+    const QByteArray sheetBytes = data.name.toUtf8();
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetBytes.constData());
+    if (!sheet) {
+        error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        return nullptr;
+    }
+    const QList<ReportColumn>& columns = data.columns;
+    const QList<QStringList>& rows = data.rows;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        int widest = DisplayWidth(columns[c].heading) + 3;  // the filter's button beside it
+        for (const QStringList& row : rows)
+            widest = std::max(widest, DisplayWidth(row.value(c).left(200)) + 1);
+        const double width = std::clamp<double>(widest, kNarrowest, kWidest);
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
+                             columns[c].kind == ColumnKind::Text ? formats.text : nullptr);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+    if (!columns.isEmpty()) {
+        worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows.size()),
+                             static_cast<lxw_col_t>(columns.size() - 1));
+    }
+    const auto put = [&](lxw_row_t r, lxw_col_t c, const QString& value, lxw_format* format) {
+        if (value.isEmpty()) return;
+        const QByteArray bytes = EscapedUnderscores(CellText(value)).toUtf8();
+        const lxw_error written = worksheet_write_string(sheet, r, c, bytes.constData(), format);
+        if (written != LXW_NO_ERROR && error == LXW_NO_ERROR) error = written;
+    };
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        put(0, static_cast<lxw_col_t>(c), columns[c].heading, formats.bold);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows[r];
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const QString value = row.value(c);
+            const ColumnKind kind = columns[c].kind;
+            const auto at = static_cast<lxw_row_t>(r + 1);
+            if (kind != ColumnKind::Text && ExactNumber(value)) {
+                const lxw_error written = worksheet_write_number(
+                    sheet, at, static_cast<lxw_col_t>(c), value.toDouble(),
+                    kind == ColumnKind::Count ? formats.count : formats.amount);
+                if (written != LXW_NO_ERROR && error == LXW_NO_ERROR) error = written;
+            } else {
+                put(at, static_cast<lxw_col_t>(c), value, formats.text);
+            }
+        }
+    }
+    return sheet;
+}
+
+// A column chart of a sheet's counts, placed on that sheet.
+void AddChart(lxw_workbook* workbook, lxw_worksheet* sheet, const QString& sheetName,
+              const ReportChart& chart, lxw_error& error) {
+    lxw_chart* column = workbook_add_chart(workbook, LXW_CHART_COLUMN);
+    if (!column) {
+        error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        return;
+    }
+    const QByteArray title = chart.title.toUtf8();
+    const QByteArray name = sheetName.toUtf8();
+    chart_title_set_name(column, title.constData());
+    chart_legend_set_position(column, LXW_CHART_LEGEND_NONE);
+    lxw_chart_series* series = chart_add_series(column, nullptr, nullptr);
+    // Data rows are counted from the row below the headings.
+    const auto first = static_cast<lxw_row_t>(chart.firstRow + 1);
+    const auto last = static_cast<lxw_row_t>(chart.lastRow + 1);
+    chart_series_set_categories(series, name.constData(), first,
+                                static_cast<lxw_col_t>(chart.categoryColumn), last,
+                                static_cast<lxw_col_t>(chart.categoryColumn));
+    chart_series_set_values(series, name.constData(), first,
+                            static_cast<lxw_col_t>(chart.valueColumn), last,
+                            static_cast<lxw_col_t>(chart.valueColumn));
+    const lxw_error inserted =
+        worksheet_insert_chart(sheet, static_cast<lxw_row_t>(chart.anchorRow),
+                               static_cast<lxw_col_t>(chart.anchorColumn), column);
+    if (inserted != LXW_NO_ERROR && error == LXW_NO_ERROR) error = inserted;
+}
+
+}  // namespace
+
 void WriteReportWorkbook(const QString& path, const QString& sheetName,
                          const QList<ReportColumn>& columns, const QList<QStringList>& rows) {
+    WriteWorkbook(path, {ReportSheet{sheetName, columns, rows}});
+}
+
+void WriteWorkbook(const QString& path, const QList<ReportSheet>& sheets,
+                   const std::optional<ReportChart>& chart) {
     // Checked before a byte is written: the name may have changed since the command began.
     const QString wrong = CheckOutput({QStringLiteral("output"), path});
     if (!wrong.isEmpty())
@@ -93,61 +189,23 @@ void WriteReportWorkbook(const QString& path, const QString& sheetName,
         discard();
         Failed(path, QStringLiteral("the workbook"), LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
-    const QByteArray sheetBytes = sheetName.toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), sheetBytes.constData());
-    lxw_format* bold = workbook_add_format(workbook.get());
-    format_set_bold(bold);
-    lxw_format* count = workbook_add_format(workbook.get());
-    format_set_num_format(count, "0");
-    lxw_format* amount = workbook_add_format(workbook.get());
-    format_set_num_format(amount, "#,##0.00##");
-    lxw_format* text = workbook_add_format(workbook.get());
-    format_set_num_format(text, "@");
-    if (!sheet || !bold || !count || !amount || !text) {
+    Formats formats{workbook_add_format(workbook.get()), workbook_add_format(workbook.get()),
+                    workbook_add_format(workbook.get()), workbook_add_format(workbook.get())};
+    if (!formats.bold || !formats.count || !formats.amount || !formats.text) {
         workbook.reset();
         discard();
         Failed(path, QStringLiteral("the sheet"), LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
-
-    // Widths and the frozen, filtered heading row are set before the rows are written.
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        int widest = DisplayWidth(columns[c].heading) + 3;  // the filter's button beside it
-        for (const QStringList& row : rows)
-            widest = std::max(widest, DisplayWidth(row.value(c).left(200)) + 1);
-        const double width = std::clamp<double>(widest, kNarrowest, kWidest);
-        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
-                             columns[c].kind == ColumnKind::Text ? text : nullptr);
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-    if (!columns.isEmpty()) {
-        worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows.size()),
-                             static_cast<lxw_col_t>(columns.size() - 1));
-    }
+    format_set_bold(formats.bold);
+    format_set_num_format(formats.count, "0");
+    format_set_num_format(formats.amount, "#,##0.00##");
+    format_set_num_format(formats.text, "@");
 
     lxw_error error = LXW_NO_ERROR;
-    const auto put = [&](lxw_row_t r, lxw_col_t c, const QString& value, lxw_format* format) {
-        if (value.isEmpty()) return;
-        const QByteArray bytes = EscapedUnderscores(CellText(value)).toUtf8();
-        const lxw_error written = worksheet_write_string(sheet, r, c, bytes.constData(), format);
-        if (written != LXW_NO_ERROR && error == LXW_NO_ERROR) error = written;
-    };
-    for (qsizetype c = 0; c < columns.size(); ++c)
-        put(0, static_cast<lxw_col_t>(c), columns[c].heading, bold);
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QStringList& row = rows[r];
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            const QString value = row.value(c);
-            const ColumnKind kind = columns[c].kind;
-            const auto at = static_cast<lxw_row_t>(r + 1);
-            if (kind != ColumnKind::Text && ExactNumber(value)) {
-                const lxw_error written =
-                    worksheet_write_number(sheet, at, static_cast<lxw_col_t>(c), value.toDouble(),
-                                           kind == ColumnKind::Count ? count : amount);
-                if (written != LXW_NO_ERROR && error == LXW_NO_ERROR) error = written;
-            } else {
-                put(at, static_cast<lxw_col_t>(c), value, text);
-            }
-        }
+    for (qsizetype s = 0; s < sheets.size() && error == LXW_NO_ERROR; ++s) {
+        lxw_worksheet* sheet = WriteSheet(workbook.get(), formats, sheets[s], error);
+        if (sheet && chart && chart->sheet == s)
+            AddChart(workbook.get(), sheet, sheets[s].name, *chart, error);
     }
     if (error != LXW_NO_ERROR) {
         workbook.reset();

@@ -1,5 +1,5 @@
 #pragma once
-// A report as an .xlsx workbook, written by libxlsxwriter: one sheet, the heading row bold, frozen
+// A report as an .xlsx workbook, written by libxlsxwriter: one sheet (or several, alike), the heading row bold, frozen
 // and filtered, column widths that fit their texts (Thai marks take no width), whole numbers and
 // amounts as number cells in a number format, everything else as text cells, so that a part
 // number keeps its zeros and a text starting with '=' stays text. A text longer than a cell holds
@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace velthorn::office {
 
@@ -33,5 +34,28 @@ QString CellText(const QString& text);
 // digits than a spreadsheet keeps (15), is written as text. Raises with the reason on failure.
 void WriteReportWorkbook(const QString& path, const QString& sheetName,
                          const QList<ReportColumn>& columns, const QList<QStringList>& rows);
+
+// A sheet of a workbook of several, each as the report's one.
+struct ReportSheet {
+    QString name;
+    QList<ReportColumn> columns;
+    QList<QStringList> rows;
+};
+
+// A column chart of counts on one of the sheets: the categories and values are two columns of
+// its data rows firstRow to lastRow (0 the row under the headings); the chart's corner stands at
+// the cell anchorRow, anchorColumn (0-based, the heading row counted).
+struct ReportChart {
+    int sheet = 0;
+    QString title;
+    int firstRow = 0, lastRow = 0;
+    int categoryColumn = 0, valueColumn = 1;
+    int anchorRow = 0, anchorColumn = 3;
+};
+
+// The sheets, in order, as one workbook (with the chart where given), written whole or not at
+// all as the report's.
+void WriteWorkbook(const QString& path, const QList<ReportSheet>& sheets,
+                   const std::optional<ReportChart>& chart = std::nullopt);
 
 }  // namespace velthorn::office

@@ -183,25 +183,26 @@ QString WriteCheckedCopy(const QString& source, const QString& part, NameFor nam
 QStringList BackupsOf(const QString& databaseFile) {
     QStringList paths;
     for (const Found& backup : Matching(databaseFile, QStringLiteral(".bak"))) {
-        // Every backup this tool writes is a SQLite file; anything else is not one of ours.
-        if (IsSqliteFile(backup.path)) paths << backup.path;
+        // Every backup this tool writes is a database; anything else is not one of ours.
+        if (IsSqliteFile(backup.path) || IsAccessFile(backup.path)) paths << backup.path;
     }
     return paths;
 }
 
-QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep) {
-    // Working copies of a run that was killed while writing its backup are ours to clear.
+namespace {
+// Working copies of a run that was killed while writing its backup are ours to clear.
+void ClearStaleCopies(const QString& databaseFile) {
     for (const Found& stale : Matching(databaseFile, QStringLiteral(".bak.part")))
         QFile::remove(stale.path);
-    const QString stem = databaseFile + QStringLiteral(".") + Stamp(now);
-    const QString written = WriteCheckedCopy(
-        databaseFile, stem + QStringLiteral(".bak.part"),
-        [&stem](int n) {
-            return n == 1 ? stem + QStringLiteral(".bak") : stem + QStringLiteral("-%1.bak").arg(n);
-        },
-        QStringLiteral("cannot write the backup of %1").arg(databaseFile));
-    // The newest by their time stamps stay, and always the one just written, even when the
-    // clock was set back since the others were made.
+}
+
+QString BackupName(const QString& stem, int n) {
+    return n == 1 ? stem + QStringLiteral(".bak") : stem + QStringLiteral("-%1.bak").arg(n);
+}
+
+// The newest backups by their time stamps stay, and always the one just written, even when the
+// clock was set back since the others were made.
+void KeepNewest(const QString& databaseFile, const QString& written, int keep) {
     // The listing spells the folder its own way ("./Sarnovik.db..." for "Sarnovik.db"): the one
     // just written is told by what it is on disk, not by its spelling.
     QStringList others = BackupsOf(databaseFile);
@@ -217,7 +218,68 @@ QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep)
                 QFile::remove(old + QLatin1String(companion));
         }
     }
+}
+}  // namespace
+
+QString WriteBackup(const QString& databaseFile, const QDateTime& now, int keep) {
+    ClearStaleCopies(databaseFile);
+    const QString stem = databaseFile + QStringLiteral(".") + Stamp(now);
+    const QString written = WriteCheckedCopy(
+        databaseFile, stem + QStringLiteral(".bak.part"),
+        [&stem](int n) { return BackupName(stem, n); },
+        QStringLiteral("cannot write the backup of %1").arg(databaseFile));
+    KeepNewest(databaseFile, written, keep);
     return written;
+}
+
+QString AccessLockFileOf(const QString& accessFile) {
+    const QFileInfo info(accessFile);
+    const bool accdb = info.suffix().compare(QStringLiteral("accdb"), Qt::CaseInsensitive) == 0;
+    return info.dir().filePath(info.completeBaseName() +
+                               (accdb ? QStringLiteral(".laccdb") : QStringLiteral(".ldb")));
+}
+
+namespace {
+// A plain copy of `source` under the working name `part`, checked byte for byte; raises (leaving
+// no working file) when it cannot be written or differs.
+void CopyChecked(const QString& source, const QString& part, const QString& what) {
+    QFile::remove(part);
+    if (!QFile::copy(source, part)) {
+        throw VelthornError(QStringLiteral("%1: cannot copy %2").arg(what, source));
+    }
+    QFile from(source), to(part);
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::ReadOnly) ||
+        from.readAll() != to.readAll()) {
+        to.close();
+        QFile::remove(part);
+        throw VelthornError(QStringLiteral("%1: the copy differs from %2").arg(what, source));
+    }
+}
+}  // namespace
+
+QString WriteAccessBackup(const QString& accessFile, const QDateTime& now, QString* lockFile,
+                          int keep) {
+    const QString lock = AccessLockFileOf(accessFile);
+    if (platform::KindOf(lock) != platform::PathKind::Missing) {
+        *lockFile = lock;
+        return QString();
+    }
+    lockFile->clear();
+    ClearStaleCopies(accessFile);
+    const QString stem = accessFile + QStringLiteral(".") + Stamp(now);
+    const QString part = stem + QStringLiteral(".bak.part");
+    const QString what = QStringLiteral("cannot write the backup of %1").arg(accessFile);
+    CopyChecked(accessFile, part, what);
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = BackupName(stem, n);
+        if (platform::KindOf(target) != platform::PathKind::Missing) continue;
+        if (QFile::rename(part, target)) {
+            KeepNewest(accessFile, target, keep);
+            return target;
+        }
+    }
+    QFile::remove(part);
+    throw VelthornError(QStringLiteral("%1: no free name beside it").arg(what));
 }
 
 void CheckIntegrity(const QString& databaseFile) {
@@ -283,6 +345,36 @@ class ReadsLeaveNothing {
 };
 }  // namespace
 
+namespace {
+// An Access file's backup put back as it is: over an Access file no program has open, or where
+// the file is missing.
+Restored RestoreAccessBackup(const QString& backupFile, const QString& databaseFile) {
+    const QString what = QStringLiteral("cannot restore %1").arg(databaseFile);
+    const platform::PathKind kind = platform::KindOf(databaseFile);
+    if (kind != platform::PathKind::Missing &&
+        (kind != platform::PathKind::Regular || !IsAccessFile(databaseFile))) {
+        throw VelthornError(QStringLiteral("%1: the backup %2 is an Access file, and %3 is not "
+                                           "one; nothing was restored")
+                                .arg(what, backupFile, databaseFile));
+    }
+    const QString lock = AccessLockFileOf(databaseFile);
+    if (platform::KindOf(lock) != platform::PathKind::Missing) {
+        throw VelthornError(QStringLiteral("%1: it is open in another program (%2 is there); "
+                                           "nothing was restored: close the program and run the "
+                                           "restore again")
+                                .arg(what, lock));
+    }
+    const QString part = databaseFile + QStringLiteral(".restore.part");
+    CopyChecked(backupFile, part, what);
+    const QString moved = platform::MoveIntoPlace(part, databaseFile);
+    if (!moved.isEmpty()) {
+        QFile::remove(part);
+        throw VelthornError(QStringLiteral("%1: %2").arg(what, moved));
+    }
+    return Restored{};
+}
+}  // namespace
+
 Restored RestoreBackup(const QString& backupGiven, const QString& databaseGiven,
                        int timeoutSeconds) {
     const QString backupFile = ThroughLink(backupGiven);
@@ -316,6 +408,7 @@ Restored RestoreBackup(const QString& backupGiven, const QString& databaseGiven,
                                            "when that has ended")
                                 .arg(databaseGiven, holder));
     }
+    if (IsAccessFile(backupFile)) return RestoreAccessBackup(backupFile, databaseFile);
     CheckIntegrity(backupFile);
     Restored restored;
     restored.version = ProductVersion(backupFile);

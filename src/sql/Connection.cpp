@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "base/Error.h"
+#include "sql/ChangeCapture.h"
 #include "sql/QtLinks.h"
 #include "sql/StatementTrace.h"
 
@@ -86,6 +87,24 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
         batching_ = false;
         levels_.Push(TransactionLevels::Level::Hold);
     }
+    AttachCapture();
+}
+
+void Connection::SetChangeCapture(std::shared_ptr<ChangeCapture> capture) {
+    if (open_) DetachCapture();
+    capture_ = std::move(capture);
+    if (open_) AttachCapture();
+}
+
+void Connection::AttachCapture() {
+    if (!capture_) return;
+    capture_->Attach(driver_ == Driver::Sqlite ? SqliteHandleOf(db_) : nullptr,
+                     driver_ == Driver::Sqlite ? QStringLiteral("SQLite")
+                                               : QStringLiteral("ODBC (%1)").arg(dbmsName_));
+}
+
+void Connection::DetachCapture() {
+    if (capture_) capture_->Detach();
 }
 
 void Connection::Close() {
@@ -101,10 +120,12 @@ void Connection::Close() {
     }
     if (levels_.HoldsPreview() && failure.isEmpty()) {
         // A preview keeps the link, and its transaction, for the next open.
+        DetachCapture();
         HoldLink();
         return;
     }
     levels_.Abandon();
+    DetachCapture();
     prepared_.clear();
     native_.Clear();
     DropLink();
@@ -155,14 +176,17 @@ void Connection::RollbackOutermost() {
 
 void Connection::Savepoint(int number) {
     ExecControl(QStringLiteral("SAVEPOINT v%1").arg(number));
+    if (capture_) capture_->SavepointBegun(number);
 }
 
 void Connection::ReleaseSavepoint(int number) {
     ExecControl(QStringLiteral("RELEASE v%1").arg(number));
+    if (capture_) capture_->SavepointReleased(number);
 }
 
 void Connection::RollbackToSavepoint(int number) {
     ExecControl(QStringLiteral("ROLLBACK TO v%1").arg(number));
+    if (capture_) capture_->SavepointRolledBack(number);
     ExecControl(QStringLiteral("RELEASE v%1").arg(number));
 }
 

@@ -29,6 +29,7 @@ inline constexpr int adStateClosed = 0;
 inline constexpr int adStateOpen = 1;
 
 class Recordset;
+class ChangeCapture;
 
 // A query handed out for one statement: a cached prepared one (marked in use until released) or
 // one of its own.
@@ -105,6 +106,10 @@ class Connection : private TransactionControl {
     static void EndPreview();
     static bool PreviewActive();
 
+    // What the connection changes is shown to `capture` (a run's journal): attached now when
+    // the connection is open, and each time it opens again; null lets it go.
+    void SetChangeCapture(std::shared_ptr<ChangeCapture> capture);
+
     // Tests can make an open fail before the backend is reached (a refused password, say).
     using OpenHook = std::function<void(const Connection&, const QString& connectionString)>;
     static void SetOpenHook(OpenHook hook);
@@ -151,6 +156,12 @@ class Connection : private TransactionControl {
     void EnsureBatch();
 
     void RequireOpen() const;
+    // The capture attached to the link now open, and let go before it closes.
+    void AttachCapture();
+    void DetachCapture();
+    // A statement's run with the capture told where it begins, and when it failed (the
+    // database undid it).
+    QueryLease RunStatement(const QString& sql, bool forRead);
     // Closes and forgets the Qt link.
     void DropLink();
     [[noreturn]] void Fail(const QString& what, const QString& detail, const QString& sql) const;
@@ -170,6 +181,7 @@ class Connection : private TransactionControl {
     TransactionLevels levels_{*this, kBatchMillis};
     std::unordered_map<QString, std::unique_ptr<Prepared>> prepared_;
     NativeStatements native_;  // the big multi-row statements on the embedded backend
+    std::shared_ptr<ChangeCapture> capture_;
 };
 
 }  // namespace velthorn::sql

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 
 #include "base/Error.h"
+#include "sql/ChangeCapture.h"
 #include "sql/Connection.h"
 #include "sql/QtLinks.h"
 #include "sql/SqlShape.h"
@@ -22,6 +23,17 @@ constexpr int kMaxBoundValues = 64;
 }  // namespace
 
 QueryLease Connection::Run(const QString& sql, bool forRead) {
+    if (!capture_) return RunStatement(sql, forRead);
+    capture_->StatementStarts();
+    try {
+        return RunStatement(sql, forRead);
+    } catch (...) {
+        capture_->StatementUndone();
+        throw;
+    }
+}
+
+QueryLease Connection::RunStatement(const QString& sql, bool forRead) {
     RequireOpen();
     StatementTrace::Statement(name_, sql);
     // A batch is not held longer than its time, also while a pass only reads.
@@ -123,9 +135,11 @@ void Connection::Execute(const schema::BoundStatement& statement, qint64* record
     levels_.CommitBatchIfDue();
     EnsureBatch();
     std::optional<qint64> changes;
+    if (capture_) capture_->StatementStarts();
     try {
         changes = native_.Execute(db_, statement);
     } catch (const VelthornError& error) {
+        if (capture_) capture_->StatementUndone();
         Fail(QStringLiteral("statement failed"), error.message(),
              schema::LiteralText(statement, dialect_));
     }

@@ -5,6 +5,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,8 +25,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/Error.h"
+#include "base/Text.h"
 #include "form/Texts.h"
 #include "form/frmCorvatel.h"
+#include "ui/ChangesWorkbook.h"
 #include "ui/ColumnsDialog.h"
 #include "ui/DesignFont.h"
 
@@ -181,6 +188,11 @@ QtWindow::QtWindow() {
     connect(preview_, &QAction::triggered, this, [this] { RunPreview(); });
     addAction(preview_);
     button->addAction(preview_);
+    // What the last run changed, as a workbook: on the same menus, no control of its own.
+    saveChanges_ = new QAction(texts::kSaveChanges, this);
+    saveChanges_->setObjectName(QStringLiteral("actSaveChanges"));
+    connect(saveChanges_, &QAction::triggered, this, [this] { SaveChanges(); });
+    button->addAction(saveChanges_);
     button->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     grid_ = new QTableWidget(this);
@@ -206,11 +218,38 @@ QtWindow::QtWindow() {
     connect(copy, &QAction::triggered, this, [this] { CopyGridSelection(); });
     grid_->addAction(copy);
     grid_->addAction(preview_);
+    grid_->addAction(saveChanges_);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void QtWindow::RunPreview() {
     if (form_ && Enabled(Control::cmdUpDate)) form_->RunPreview();
+}
+
+void QtWindow::SaveChanges() {
+    if (!form_ || !Enabled(Control::cmdUpDate)) return;
+    // Offered beside the product file, under a name of the day.
+    const QString product = TrimBlanks(Text(Control::txtDataSarnovik));
+    QFileDialog dialog(this, texts::kSaveChanges,
+                       QFileInfo(product).absoluteDir().filePath(
+                           QStringLiteral("changes-%1.xlsx")
+                               .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))),
+                       texts::kWorkbookFilter);
+    dialog.setObjectName(QStringLiteral("dlgSaveChanges"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().first();
+    try {
+        const journal::RunChanges changes = form_->LastRunChanges();
+        WriteChangesWorkbook(path, changes);
+        MsgBox(texts::ChangesWritten(QString::number(changes.run.run),
+                                     QDir::toNativeSeparators(path)),
+               vbOKOnly, QString());
+    } catch (const VelthornError& error) {
+        MsgBox(texts::kChangesNotWritten, vbExclamation, error.message());
+    }
 }
 
 bool QtWindow::ChooseSupplierColumns(SupplierPreview& preview) {
@@ -285,7 +324,10 @@ void QtWindow::SetValue(Control control, int value) {
 void QtWindow::SetEnabled(Control control, bool enabled) {
     if (QWidget* widget = widgets_.value(control)) widget->setEnabled(enabled);
     // The preview is a run as well: never while one works, nor after a failure.
-    if (control == Control::cmdUpDate) preview_->setEnabled(enabled);
+    if (control == Control::cmdUpDate) {
+        preview_->setEnabled(enabled);
+        saveChanges_->setEnabled(enabled);
+    }
 }
 
 bool QtWindow::Enabled(Control control) const {

@@ -32,6 +32,7 @@ class QtWindow : public QWidget, public FormView {
     QTableWidget* Grid() const { return grid_; }
     // The preview run: on the grid's and the button's menus, and Ctrl+Shift+P.
     QAction* PreviewAction() const { return preview_; }
+    QAction* SaveChangesAction() const { return saveChanges_; }
 
     // FormView
     QString Text(Control control) const override;
@@ -84,12 +85,15 @@ class QtWindow : public QWidget, public FormView {
     void CopyGridSelection();
     // The run of the button, undone at its end; only when the button would take a run.
     void RunPreview();
+    // Asks where, and writes what the last run changed there.
+    void SaveChanges();
 
     frmCorvatel* form_ = nullptr;
     std::function<void()> endProgram_;
     QHash<Control, QWidget*> widgets_;
     QTableWidget* grid_ = nullptr;
     QAction* preview_ = nullptr;
+    QAction* saveChanges_ = nullptr;
     QVector<int> alignments_;
     int pointer_ = vbArrow;
 };

@@ -1,6 +1,7 @@
 #include "ui/ReportOutput.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <vector>
 
 #include "base/OutputFile.h"
@@ -12,6 +13,35 @@
 
 namespace velthorn {
 
+void PrintTable(FILE* out, const std::vector<QStringList>& rows,
+                const std::vector<int>& rightAligned) {
+    if (rows.empty()) return;
+    size_t columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, static_cast<size_t>(row.size()));
+    std::vector<int> widths(columns, 0);
+    for (const QStringList& row : rows) {
+        for (qsizetype col = 0; col < row.size(); ++col)
+            widths[col] = std::max(widths[col], DisplayWidth(row[col]));
+    }
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QString line;
+        for (size_t col = 0; col < columns; ++col) {
+            const QString cell = rows[r].value(static_cast<qsizetype>(col));
+            const QString pad(widths[col] - DisplayWidth(cell), u' ');
+            if (col > 0) line += QStringLiteral("  ");
+            const bool right = r > 0 && std::find(rightAligned.begin(), rightAligned.end(),
+                                                  static_cast<int>(col)) != rightAligned.end();
+            line += right ? pad + cell : cell + pad;
+        }
+        while (line.endsWith(u' '))
+            line.chop(1);
+        const QByteArray bytes = (line + u'\n').toUtf8();
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
+    }
+    std::fflush(out);
+}
+
 void PrintReport(FILE* out, const merge::ChangeReport& report) {
     if (report.lines.empty()) return;
     std::vector<QStringList> rows = {ReportHeadings()};
@@ -21,26 +51,8 @@ void PrintReport(FILE* out, const merge::ChangeReport& report) {
             cells << ShownText(TrimBlanks(cell));
         rows.push_back(cells);
     }
-    std::vector<int> widths(7, 0);
-    for (const QStringList& row : rows) {
-        for (int col = 0; col < 7; ++col)
-            widths[col] = std::max(widths[col], DisplayWidth(row[col]));
-    }
     // Amounts right-aligned, everything else left-aligned.
-    for (size_t r = 0; r < rows.size(); ++r) {
-        QString line;
-        for (int col = 0; col < 7; ++col) {
-            const QString& cell = rows[r][col];
-            const QString pad(widths[col] - DisplayWidth(cell), u' ');
-            if (col > 0) line += QStringLiteral("  ");
-            line += (col >= 5 && r > 0) ? pad + cell : cell + pad;
-        }
-        while (line.endsWith(u' '))
-            line.chop(1);
-        const QByteArray bytes = (line + u'\n').toUtf8();
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
-    }
-    std::fflush(out);
+    PrintTable(out, rows, {5, 6});
 }
 
 void WriteReport(const QString& path, const merge::ChangeReport& report) {

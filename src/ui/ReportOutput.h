@@ -2,11 +2,19 @@
 // The change report of a headless run: printed as a table after the end message, and written as
 // a file for a spreadsheet. Both come from the report's lines, as the grid shows them.
 #include <QString>
+#include <QStringList>
 #include <cstdio>
+#include <vector>
 
 #include "merge/ChangeReport.h"
 
 namespace velthorn {
+
+// Rows as a table on a terminal: the first row the headings, columns as wide as their widest
+// text (Thai marks take no width), two blanks between them; the columns named right-aligned
+// below the headings.
+void PrintTable(FILE* out, const std::vector<QStringList>& rows,
+                const std::vector<int>& rightAligned = {});
 
 // The table of the grid's seven visible columns, amounts right-aligned; nothing when the report
 // is empty. Text from the list reaches the terminal escaped.

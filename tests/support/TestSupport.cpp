@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -17,6 +18,11 @@
 namespace velthorn::test {
 
 void EnsureApplication() {
+    // The journals of server databases go to a folder of the test process's own (inherited by
+    // the programs it starts), never to the user's data folder.
+    static QTemporaryDir journals;
+    if (qEnvironmentVariableIsEmpty("VELTHORN_JOURNAL_DIR"))
+        qputenv("VELTHORN_JOURNAL_DIR", journals.path().toUtf8());
     if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "velthorn-tests";
@@ -125,6 +131,36 @@ QStringList Rows(const QString& path, const QString& sql) {
         }
     });
     return rows;
+}
+
+std::map<QString, QStringList> TypedDump(const QString& path) {
+    std::map<QString, QStringList> dump;
+    for (const QString& table :
+         Rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                    "'sqlite_%' ORDER BY name")) {
+        QStringList quoted;
+        for (const QString& column :
+             Rows(path, "SELECT name FROM pragma_table_info('" + table + "')"))
+            quoted << "quote(\"" + column + "\")";
+        QStringList rows = Rows(path, "SELECT " + quoted.join(" || '|' || ") + " FROM \"" +
+                                          table + "\"");
+        std::sort(rows.begin(), rows.end());
+        dump[table] = rows;
+    }
+    return dump;
+}
+
+QString DifferingTables(const std::map<QString, QStringList>& a,
+                        const std::map<QString, QStringList>& b) {
+    QStringList names;
+    for (const auto& [table, rows] : a) {
+        const auto other = b.find(table);
+        if (other == b.end() || other->second != rows) names << table;
+    }
+    for (const auto& [table, rows] : b) {
+        if (!a.count(table)) names << table;
+    }
+    return names.join(", ");
 }
 
 QVariant Value(const QString& path, const QString& sql) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -124,6 +125,12 @@ class DemoWorkspace {
 
 // Reads a query's rows from a SQLite file, each row its values joined by "|" (amounts exact).
 QStringList Rows(const QString& path, const QString& sql);
+// Every table of a SQLite file by name, each row its values quoted as SQLite holds them (so that
+// 100 and 100.0 differ) and joined by "|", rows sorted.
+std::map<QString, QStringList> TypedDump(const QString& path);
+// The tables whose rows differ between two dumps, for a readable failure.
+QString DifferingTables(const std::map<QString, QStringList>& a,
+                        const std::map<QString, QStringList>& b);
 // The single value of a query.
 QVariant Value(const QString& path, const QString& sql);
 // Runs a statement on a SQLite file.

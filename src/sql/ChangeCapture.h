@@ -1,0 +1,81 @@
+#pragma once
+// What a product connection changes, seen as SQLite makes it: SQLite's pre-update hook hands
+// every row's values before and after to a RowChangeSink, its commit hook lets the sink make them
+// durable before the commit, and its roll-back hook tells it they never happened. The connection
+// tells it of savepoints and failed statements (SQLite's hooks do not), attaches it each time it
+// opens and detaches it before it closes. Only the product's own tables count: the temporary
+// schema, other attached databases and the work tables (vt_...) are passed over.
+//
+// The hooks need this program and Qt to share one SQLite built with the pre-update hook (Linux);
+// elsewhere, and on an ODBC connection, the sink is told that the changes are unseen.
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <unordered_map>
+
+#include "sql/RowChangeSink.h"
+
+struct sqlite3;
+
+namespace velthorn::sql {
+
+class ChangeCapture {
+  public:
+    explicit ChangeCapture(RowChangeSink& sink) : sink_(&sink) {}
+    ~ChangeCapture();
+    ChangeCapture(const ChangeCapture&) = delete;
+    ChangeCapture& operator=(const ChangeCapture&) = delete;
+
+    // Whether this build can see a SQLite connection's row changes at all.
+    static bool Available();
+
+    // The connection is open: `sqlite` is its SQLite handle where this build may use it, null
+    // for any other connection (`backend` names it for the sink's message).
+    void Attach(sqlite3* sqlite, const QString& backend);
+    // Before the connection closes (its work committed or undone already).
+    void Detach();
+
+    // The transaction's events the hooks do not see, told by the connection.
+    void SavepointBegun(int number) {
+        if (sink_) sink_->SavepointBegun(number);
+    }
+    void SavepointReleased(int number) {
+        if (sink_) sink_->SavepointReleased(number);
+    }
+    void SavepointRolledBack(int number) {
+        if (sink_) sink_->SavepointRolledBack(number);
+    }
+    void StatementStarts() {
+        if (sink_) sink_->StatementStarts();
+    }
+    void StatementUndone() {
+        if (sink_) sink_->StatementUndone();
+    }
+    // The sink goes: nothing reaches it from now on, whoever still holds the capture.
+    void Forget();
+
+    // Hook entry points (SQLite calls them through plain functions).
+    void OnChange(int operation, const char* database, const char* table);
+    int OnCommit();
+    void OnRollback();
+
+  private:
+    struct Table {
+        std::string key;  // the name as SQLite hands it over
+        QString name;
+        QStringList columns;
+        bool passedOver = false;
+    };
+    void HandOver(int operation, const char* database, const char* table);
+    const Table& TableNamed(const char* name);
+    void ReadTables();
+
+    RowChangeSink* sink_;
+    sqlite3* sqlite_ = nullptr;
+    std::unordered_map<std::string, Table> tables_;  // read once: a run changes no table's shape
+    bool tablesRead_ = false;
+    const Table* last_ = nullptr;  // the table of the last change: most come in a row
+    bool lost_ = false;            // a change could not be handed over: no commit then
+};
+
+}  // namespace velthorn::sql

@@ -1,0 +1,352 @@
+// The run journal: a row's change folded from the first value before to the last value after,
+// whatever engine wrote it how often; values that come back of the kind they were read; changes
+// undone before their commit (a savepoint, a failed statement) never journalled; the journal's
+// place, which no backup rotation and no SQLite companion name can take for its own.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "base/Error.h"
+#include "journal/JournalPlace.h"
+#include "journal/JournalRun.h"
+#include "journal/JournalStore.h"
+#include "journal/RowChange.h"
+#include "journal/TableKeys.h"
+#include "sql/Backup.h"
+#include "sql/ChangeCapture.h"
+#include "sql/Connection.h"
+#include "sql/ConnectionKinds.h"
+#include "support/TestSupport.h"
+
+using namespace velthorn;
+using namespace velthorn::test;
+using journal::Operation;
+using journal::RowChange;
+using sql::StoredValue;
+
+namespace {
+
+// A value with its kind: i7, r99.5, t'x', null.
+std::string Shown(const StoredValue& value) {
+    switch (value.kind()) {
+        case StoredValue::Kind::Null:
+            return "null";
+        case StoredValue::Kind::Integer:
+            return "i" + value.Shown().toStdString();
+        case StoredValue::Kind::Real:
+            return "r" + value.Shown().toStdString();
+        case StoredValue::Kind::Text:
+            return "t'" + value.Shown().toStdString() + "'";
+        case StoredValue::Kind::Bytes:
+            return "b" + value.Shown().toStdString();
+    }
+    return "?";
+}
+
+// "update a:i1>i3" / "insert id:i9 a:i2" / "delete id:i9 a:i1" / "insert x2 ...": the columns
+// that are not keys, as the operation holds them.
+std::string Render(const std::optional<RowChange>& change) {
+    if (!change) return "none";
+    std::string text = journal::OperationName(change->operation).toStdString();
+    if (change->copies != 1) text += " x" + std::to_string(change->copies);
+    for (const journal::ColumnChange& column : change->columns) {
+        if (column.key && change->operation == Operation::Update) continue;
+        text += " " + column.column.toStdString() + ":";
+        if (change->operation == Operation::Update) {
+            text += Shown(column.before) + ">" + Shown(column.after);
+        } else {
+            text += Shown(change->operation == Operation::Insert ? column.after : column.before);
+        }
+    }
+    return text;
+}
+
+const QStringList kColumns = {"PartID", "a", "b"};
+const QStringList kKey = {"PartID"};
+std::vector<StoredValue> Row(int64_t id, int64_t a, int64_t b) {
+    return {StoredValue::Integer(id), StoredValue::Integer(a), StoredValue::Integer(b)};
+}
+RowChange Update(std::vector<StoredValue> before, std::vector<StoredValue> after) {
+    return journal::ChangesOfUpdate("Pta5", kColumns, kKey, before, after).at(0);
+}
+RowChange Insert(std::vector<StoredValue> row) {
+    return journal::ChangeOfInsert("Pta5", kColumns, kKey, row);
+}
+RowChange Delete(std::vector<StoredValue> row) {
+    return journal::ChangeOfDelete("Pta5", kColumns, kKey, row);
+}
+// A table whose whole row is its key: rows alike are counted.
+RowChange Pool(Operation operation) {
+    const std::vector<StoredValue> row = {StoredValue::Text("Pta5"), StoredValue::Integer(9)};
+    return operation == Operation::Insert
+               ? journal::ChangeOfInsert("OldID", {"NameID", "OldID"}, {}, row)
+               : journal::ChangeOfDelete("OldID", {"NameID", "OldID"}, {}, row);
+}
+
+struct ComposeCase {
+    const char* name;
+    RowChange earlier, later;
+    const char* expected;
+};
+
+TEST(RowChanges, TheFirstValueBeforeAndTheLastAfterAreKept) {
+    const ComposeCase cases[] = {
+        {"written twice", Update(Row(1, 1, 5), Row(1, 2, 5)), Update(Row(1, 2, 5), Row(1, 3, 5)),
+         "update a:i1>i3"},
+        {"written back", Update(Row(1, 1, 5), Row(1, 2, 5)), Update(Row(1, 2, 5), Row(1, 1, 5)),
+         "none"},
+        {"two columns in turn", Update(Row(1, 1, 5), Row(1, 2, 5)),
+         Update(Row(1, 2, 5), Row(1, 2, 6)), "update a:i1>i2 b:i5>i6"},
+        {"one column back, one on", Update(Row(1, 1, 5), Row(1, 2, 6)),
+         Update(Row(1, 2, 6), Row(1, 1, 7)), "update b:i5>i7"},
+        {"added, then written", Insert(Row(9, 1, 5)), Update(Row(9, 1, 5), Row(9, 2, 5)),
+         "insert PartID:i9 a:i2 b:i5"},
+        {"added, then deleted", Insert(Row(9, 1, 5)), Delete(Row(9, 1, 5)), "none"},
+        {"deleted, then added alike", Delete(Row(9, 1, 5)), Insert(Row(9, 1, 5)), "none"},
+        {"deleted, then added otherwise", Delete(Row(9, 1, 5)), Insert(Row(9, 2, 5)),
+         "update a:i1>i2"},
+        {"written, then deleted", Update(Row(9, 1, 5), Row(9, 2, 5)), Delete(Row(9, 2, 5)),
+         "delete PartID:i9 a:i1 b:i5"},
+        {"pool: taken twice", Pool(Operation::Delete), Pool(Operation::Delete),
+         "delete x2 NameID:t'Pta5' OldID:i9"},
+        {"pool: taken and given back", Pool(Operation::Delete), Pool(Operation::Insert), "none"},
+        {"pool: given twice", Pool(Operation::Insert), Pool(Operation::Insert),
+         "insert x2 NameID:t'Pta5' OldID:i9"},
+    };
+    for (const ComposeCase& c : cases) {
+        EXPECT_EQ(Render(journal::Compose(c.earlier, c.later)), c.expected) << c.name;
+    }
+}
+
+TEST(RowChanges, AWriteIsNoChangeUnlessAValueOrItsKindChanged) {
+    const auto render = [](const std::vector<RowChange>& changes) {
+        std::string text;
+        for (const RowChange& change : changes)
+            text += (text.empty() ? "" : " + ") + Render(change);
+        return text.empty() ? std::string("none") : text;
+    };
+    EXPECT_EQ(render(journal::ChangesOfUpdate("Pta5", kColumns, kKey, Row(1, 1, 5), Row(1, 1, 5))),
+              "none");
+    // A whole number written as a real is a change of kind.
+    EXPECT_EQ(render(journal::ChangesOfUpdate(
+                  "Pta5", kColumns, kKey, Row(1, 1, 5),
+                  {StoredValue::Integer(1), StoredValue::Real(1), StoredValue::Integer(5)})),
+              "update a:i1>r1");
+    // A key that moves is a row deleted and another added.
+    EXPECT_EQ(render(journal::ChangesOfUpdate("Pta5", kColumns, kKey, Row(1, 1, 5), Row(2, 1, 5))),
+              "delete PartID:i1 a:i1 b:i5 + insert PartID:i2 a:i1 b:i5");
+}
+
+TEST(TableKeys, EachTableIsKeyedAsTheShopsApplicationKeysIt) {
+    struct Case {
+        const char* table;
+        QStringList columns;
+        QStringList key;
+    };
+    const Case cases[] = {
+        {"Pta5", {"UpRec", "PartID", "Kind", "PartNO"}, {"PartID"}},
+        {"Pta12", {"AltFlag", "PartID"}, {"PartID"}},
+        {"Alt5", {"AltID", "Kind", "PartNO", "APrice"}, {"AltID"}},
+        {"AltG5", {"AltGID", "PartID", "AltID"}, {"PartID", "AltID"}},
+        {"FacD5", {"FacDID", "PartID", "FacID"}, {"PartID", "FacID"}},
+        {"LastID", {"NameID", "LastID"}, {"NameID"}},
+        {"SPG", {"BrandID", "PartID", "EName"}, {"BrandID", "PartID"}},
+        {"Sale", {"partid", "brandid", "TName"}, {"partid", "brandid"}},
+        // Known by the whole row: the pool, the staging and work lists, anything unknown.
+        {"OldID", {"NameID", "OldID"}, {}},
+        {"PriceList", {"BrandID", "PartNO"}, {}},
+        {"AltGX", {"PartID"}, {}},
+        {"Pta5", {"Kind", "PartNO"}, {}},  // no PartID: no key of its own
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(journal::KeyColumnsOf(c.table, c.columns), c.key) << c.table;
+}
+
+// --- the journal file
+
+TEST(JournalStore, ValuesComeBackOfTheKindTheyWereRead) {
+    Workspace workspace;
+    auto store = journal::JournalStore::Open(workspace.Path("j.velthorn-log"), true);
+    const int64_t run = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    // A row's values are packed in one entry, each led by its length: a text that looks like a
+    // length, holds the separator or is empty comes back as it was.
+    const QStringList columns = {"PartID", "Whole", "Real", "Digits", "Thai",
+                                 "Nothing", "Bytes", "Colons", "Empty", "Negative"};
+    const std::vector<StoredValue> row = {
+        StoredValue::Integer(7),         StoredValue::Integer(9007199254740993),
+        StoredValue::Real(2825.5),       StoredValue::Text("0100"),
+        StoredValue::Text("แหวนลูกสูบ"), StoredValue(),
+        StoredValue::Bytes(QByteArray("\0\1x", 3)), StoredValue::Text("3:i4:t"),
+        StoredValue::Text(""),           StoredValue::Integer(-12)};
+    store->Merge(run, {journal::ChangeOfInsert("Pta5", columns, {"PartID"}, row)});
+    const std::vector<RowChange> read = store->ChangesOf(run);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].columns.size(), row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        EXPECT_EQ(Shown(read[0].columns[i].after), Shown(row[i])) << columns[i].toStdString();
+        EXPECT_TRUE(read[0].columns[i].after == row[i]) << columns[i].toStdString();
+    }
+    EXPECT_EQ(read[0].KeyShown(), "7");
+}
+
+TEST(JournalStore, ARowsChangesFoldAcrossCommitsAndVanishWhenItEndsAsItBegan) {
+    Workspace workspace;
+    auto store = journal::JournalStore::Open(workspace.Path("j.velthorn-log"), true);
+    const int64_t run = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    const int64_t other = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    store->Merge(run, {Update(Row(1, 1, 5), Row(1, 2, 5))});
+    store->Merge(other, {Update(Row(1, 2, 5), Row(1, 4, 5))});
+    store->Merge(run, {Update(Row(1, 2, 5), Row(1, 3, 6)), Insert(Row(2, 1, 1))});
+    ASSERT_EQ(store->ChangesOf(run).size(), 2u);
+    EXPECT_EQ(Render(store->ChangesOf(run)[0]), "update a:i1>i3 b:i5>i6");
+    EXPECT_EQ(Render(store->ChangesOf(run)[1]), "insert PartID:i2 a:i1 b:i1");
+    // Another run's change of the same row is its own.
+    EXPECT_EQ(Render(store->ChangesOf(other).at(0)), "update a:i2>i4");
+    store->Merge(run, {Update(Row(1, 3, 6), Row(1, 1, 5)), Delete(Row(2, 1, 1))});
+    EXPECT_EQ(store->CountChanges(run), 0);
+}
+
+TEST(JournalStore, RunsAKilledProgramLeftOpenAreStoppedAndAnotherFileIsRefused) {
+    Workspace workspace;
+    const QString path = workspace.Path("j.velthorn-log");
+    {
+        auto store = journal::JournalStore::Open(path, true);
+        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {"list.db", 10, "ab"}, QDateTime::currentDateTime());
+    }
+    journal::JournalRun next(path, journal::kKindUpdate, 0, "p", "bulk", {});
+    const std::vector<journal::RunRecord> runs = next.store().Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].outcome, journal::kStopped);
+    EXPECT_EQ(runs[0].list.name, "list.db");
+    EXPECT_EQ(runs[1].outcome, "");
+    EXPECT_EQ(next.number(), 2);
+
+    EXPECT_THROW(journal::JournalStore::Open(workspace.Path("none.velthorn-log"), false),
+                 VelthornError);
+    { demo::ProductWriter product(workspace.product(), "V.31"); }
+    EXPECT_THROW(journal::JournalStore::Open(workspace.product(), false), VelthornError);
+}
+
+TEST(JournalPlace, BesideTheFileUnderANameNoOtherFileOfItsCanTake) {
+    Workspace workspace;
+    { demo::ProductWriter product(workspace.product(), "V.31"); }
+    const QString journalFile = journal::JournalOfFile(workspace.product());
+    EXPECT_EQ(journalFile, QFileInfo(workspace.product()).canonicalFilePath() + ".velthorn-log");
+    for (const char* companion : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(journalFile.endsWith(companion));
+    // The backup rotation never takes the journal (nor its own companions) for a backup.
+    { journal::JournalRun run(journalFile, journal::kKindUpdate, 0, "p", "bulk", {}); }
+    for (int i = 0; i < sql::kBackupsKept + 2; ++i) {
+        sql::WriteBackup(workspace.product(),
+                         QDateTime(QDate(2024, 1, 1), QTime(0, 0, i)));
+    }
+    for (const QString& backup : sql::BackupsOf(workspace.product()))
+        EXPECT_FALSE(backup.contains("velthorn-log")) << backup.toStdString();
+    EXPECT_TRUE(QFile::exists(journalFile));
+    // A link names the file it points to: one journal per file.
+    ASSERT_TRUE(QFile::link(workspace.product(), workspace.Path("link.db")));
+    EXPECT_EQ(journal::JournalOfFile(workspace.Path("link.db")), journalFile);
+}
+
+TEST(JournalPlace, OneFilePerServerAndDatabaseUnderASafeName) {
+    const struct {
+        const char* text;
+        const char* safe;
+    } cases[] = {
+        {"Sarnovik", "sarnovik"},
+        {"SHOP\\SQLEXPRESS", "shop%5Csqlexpress"},
+        {"../etc", "%2E.%2Fetc"},
+        {"ร้าน", "%E0%B8%A3%E0%B9%89%E0%B8%B2%E0%B8%99"},
+        {"a:b*c?", "a%3Ab%2Ac%3F"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(journal::SafeFileName(c.text), c.safe) << c.text;
+    Workspace workspace;
+    qputenv(journal::kJournalDirVariable, workspace.Path("journals").toUtf8());
+    EXPECT_EQ(journal::JournalOfServer("SHOP\\SQLEXPRESS", "Sarnovik"),
+              workspace.Path("journals") + "/shop%5Csqlexpress--sarnovik.velthorn-log");
+    EXPECT_NE(journal::JournalOfServer("shop", "a"), journal::JournalOfServer("shop", "b"));
+    qunsetenv(journal::kJournalDirVariable);
+}
+
+// --- what a connection changes, as its capture shows it to the journal
+
+class Capture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees no row changes";
+        Exec(workspace.product(),
+             "CREATE TABLE Pta5 (PartID INTEGER PRIMARY KEY, PartNO TEXT, Price CURRENCY, Note)");
+        Exec(workspace.product(), "INSERT INTO Pta5 VALUES (1, 'A', 100, NULL), (2, 'B', 200, 'x')");
+        run = std::make_unique<journal::JournalRun>(workspace.Path("j.velthorn-log"),
+                                                    journal::kKindUpdate, 0, "p", "bulk",
+                                                    journal::ListFile{});
+        connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+        connection.SetChangeCapture(run->capture());
+    }
+    std::vector<std::string> Journalled() {
+        std::vector<std::string> lines;
+        for (const RowChange& change : run->store().ChangesOf(run->number()))
+            lines.push_back(change.table.toStdString() + " " + change.KeyShown().toStdString() +
+                            " " + Render(change));
+        return lines;
+    }
+    Workspace workspace;
+    std::unique_ptr<journal::JournalRun> run;
+    sql::Connection connection{"cnData"};
+};
+
+TEST_F(Capture, OnlyWhatWasCommittedIsJournalledOnce) {
+    connection.BeginTrans();
+    connection.Execute("UPDATE Pta5 SET Price = 1 WHERE PartID = 1");
+    connection.RollbackTrans();  // a row undone: never happened
+    connection.BeginTrans();
+    connection.Execute("UPDATE Pta5 SET Price = 120.5 WHERE PartID = 1");
+    connection.CommitTrans();
+    connection.CommitBatch();
+    // The same row again, in another commit, and once more as it was: one change.
+    connection.Execute("UPDATE Pta5 SET Price = 130 WHERE PartID = 1");
+    connection.Execute("UPDATE Pta5 SET Note = 'x' WHERE PartID = 2");
+    connection.CommitBatch();
+    // A statement that fails half-way is undone by SQLite, its first row with it.
+    EXPECT_THROW(connection.Execute("INSERT INTO Pta5 VALUES (3, 'C', 1, NULL), (1, 'A', 1, NULL)"),
+                 VelthornError);
+    connection.Execute("INSERT INTO Pta5 VALUES (4, 'D', 400, NULL)");
+    connection.Execute("DELETE FROM Pta5 WHERE PartID = 2");
+    connection.Close();
+    EXPECT_EQ(Journalled(), std::vector<std::string>({
+                                "Pta5 1 update Price:i100>i130",
+                                "Pta5 4 insert PartID:i4 PartNO:t'D' Price:i400 Note:null",
+                                "Pta5 2 delete PartID:i2 PartNO:t'B' Price:i200 Note:t'x'",
+                            }));
+}
+
+TEST_F(Capture, WorkTablesTheTemporarySchemaAndOtherDatabasesAreNotJournalled) {
+    const QString other = workspace.Path("other.db");
+    Exec(other, "CREATE TABLE Pta5 (PartID INTEGER PRIMARY KEY, Price CURRENCY)");
+    connection.Execute("CREATE TEMP TABLE Scratch (PartID INTEGER)");
+    connection.Execute("INSERT INTO Scratch VALUES (1)");
+    connection.Execute("CREATE TABLE vt_calls (ord INTEGER)");
+    connection.Execute("INSERT INTO vt_calls VALUES (1)");
+    connection.Execute("ATTACH DATABASE '" + other + "' AS other");
+    connection.Execute("INSERT INTO other.Pta5 VALUES (1, 5)");
+    connection.Execute("UPDATE Pta5 SET PartNO = 'A2' WHERE PartID = 1");
+    connection.Close();
+    EXPECT_EQ(Journalled(), std::vector<std::string>({"Pta5 1 update PartNO:t'A'>t'A2'"}));
+}
+
+TEST_F(Capture, ReopenedConnectionsGoOnIntoTheSameRunAndAForgottenCaptureSeesNothing) {
+    connection.Execute("UPDATE Pta5 SET Price = 150 WHERE PartID = 1");
+    connection.Close();
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    connection.Execute("UPDATE Pta5 SET Price = 160 WHERE PartID = 1");
+    connection.CommitBatch();
+    run->capture()->Forget();
+    connection.Execute("UPDATE Pta5 SET Price = 170 WHERE PartID = 2");
+    connection.Close();
+    EXPECT_EQ(Journalled(), std::vector<std::string>({"Pta5 1 update Price:i100>i160"}));
+    EXPECT_TRUE(run->rowsSeen());
+}
+
+}  // namespace
