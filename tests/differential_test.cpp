@@ -9,11 +9,13 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "journal/JournalStore.h"
 #include "merge/bulk/Batches.h"
 #include "merge/bulk/ListFunctions.h"
 #include "schema/BulkStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
+#include "sql/ChangeCapture.h"
 #include "support/MergeCases.h"
 #include "support/TestSupport.h"
 
@@ -57,6 +59,8 @@ QString WithoutBackupLine(const QString& out) {
 QStringList JournalDump(const QString& product) {
     const QString journal = product + ".velthorn-log";
     if (!QFile::exists(journal)) return {"no journal"};
+    // A run appends each commit's writes as they came; read, they fold into one change per row.
+    journal::JournalStore::Open(journal, false)->FoldPending();
     QStringList dump = Rows(journal,
                             "SELECT run, kind, outcome, list_size, list_sha256, list_rows, "
                             "rows_seen, parts_updated, protected_updated, inserted_own, "
@@ -135,8 +139,12 @@ void ExpectSameResult(const Workspace& source, int exitCode, const QStringList& 
         << Difference(bulk.product, rows.product).toStdString();
     EXPECT_TRUE(bulk.priceList == rows.priceList)
         << Difference(bulk.priceList, rows.priceList).toStdString();
-    // Both write the same journal: the same rows, each from its first value to its last.
-    EXPECT_GT(bulk.journal.size(), 1);
+    // Both write the same journal: the same rows, each from its first value to its last. A build
+    // that sees no row changes keeps the run's record marked so (rows_seen, its seventh column).
+    ASSERT_FALSE(bulk.journal.isEmpty());
+    EXPECT_EQ(bulk.journal[0].split(u'|').value(6), sql::ChangeCapture::Available() ? "1" : "0")
+        << bulk.journal[0].toStdString();
+    if (sql::ChangeCapture::Available()) EXPECT_GT(bulk.journal.size(), 1);
     EXPECT_TRUE(bulk.journal == rows.journal)
         << Difference(bulk.journal, rows.journal).toStdString();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "base/Error.h"
+#include "journal/ChangeLog.h"
 #include "journal/JournalPlace.h"
 #include "journal/JournalRun.h"
 #include "journal/JournalStore.h"
@@ -163,6 +164,115 @@ TEST(TableKeys, EachTableIsKeyedAsTheShopsApplicationKeysIt) {
         EXPECT_EQ(journal::KeyColumnsOf(c.table, c.columns), c.key) << c.table;
 }
 
+// --- a transaction's writes, packed as a run appends them
+
+// A row as a write leaves it, from its values before and after.
+class Written : public sql::RowImage {
+  public:
+    Written(std::vector<StoredValue> before, std::vector<StoredValue> after)
+        : before_(std::move(before)), after_(std::move(after)) {}
+    int count() const override {
+        return static_cast<int>(std::max(before_.size(), after_.size()));
+    }
+    StoredValue Before(int column) const override { return before_.at(column); }
+    StoredValue After(int column) const override { return after_.at(column); }
+    bool Changed(int column) const override { return before_.at(column) != after_.at(column); }
+
+  private:
+    std::vector<StoredValue> before_, after_;
+};
+
+struct WriteCase {
+    const char* name;
+    sql::RowWrite write;
+    const char* table;
+    QStringList columns;
+    std::vector<StoredValue> before, after;
+    std::vector<std::string> expected;  // key, then the change rendered
+};
+
+TEST(ChangeLog, EachWriteComesBackAsTheChangeItMade) {
+    const std::vector<StoredValue> pool = {StoredValue::Text("Pta5"), StoredValue::Integer(9)};
+    const std::vector<StoredValue> pool2 = {StoredValue::Text("Pta5"), StoredValue::Integer(10)};
+    const WriteCase cases[] = {
+        {"one column of many", sql::RowWrite::Update, "Pta5", kColumns, Row(1, 1, 5),
+         Row(1, 2, 5), {"1 update a:i1>i2"}},
+        {"a number become a text", sql::RowWrite::Update, "Pta5", kColumns, Row(1, 1, 5),
+         {StoredValue::Integer(1), StoredValue::Text("1"), StoredValue::Integer(5)},
+         {"1 update a:i1>t'1'"}},
+        {"the key itself", sql::RowWrite::Update, "Pta5", kColumns, Row(1, 1, 5), Row(2, 1, 5),
+         {"1 delete PartID:i1 a:i1 b:i5", "2 insert PartID:i2 a:i1 b:i5"}},
+        {"a row that is its own key", sql::RowWrite::Update, "OldID", {"NameID", "OldID"}, pool,
+         pool2, {"Pta5, 9 delete NameID:t'Pta5' OldID:i9", "Pta5, 10 insert NameID:t'Pta5' OldID:i10"}},
+        {"added", sql::RowWrite::Insert, "Pta5", kColumns, {}, Row(7, 0, 3),
+         {"7 insert PartID:i7 a:i0 b:i3"}},
+        {"deleted", sql::RowWrite::Delete, "Pta5", kColumns, Row(7, 0, 3), {},
+         {"7 delete PartID:i7 a:i0 b:i3"}},
+    };
+    for (const WriteCase& c : cases) {
+        journal::ChangeLogWriter log;
+        log.Add(c.write, c.table, c.columns, Written(c.before, c.after));
+        std::vector<std::string> read;
+        for (const RowChange& change : journal::DecodeChangeLog(log.Take())) {
+            EXPECT_EQ(change.table.toStdString(), c.table) << c.name;
+            read.push_back(change.KeyShown().toStdString() + " " + Render(change));
+        }
+        EXPECT_EQ(read, c.expected) << c.name;
+    }
+}
+
+TEST(ChangeLog, WritesUndoneBeforeTheCommitAreForgottenAndEachEntryNamesItsTables) {
+    journal::ChangeLogWriter log;
+    log.Add(sql::RowWrite::Update, "Pta5", kColumns, Written(Row(1, 1, 5), Row(1, 2, 5)));
+    const size_t mark = log.mark();
+    log.Add(sql::RowWrite::Insert, "Alt5", {"AltID", "x"}, Written({}, Row(3, 3, 3)));
+    log.TruncateTo(mark);
+    const std::vector<RowChange> first = journal::DecodeChangeLog(log.Take());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(Render(first[0]), "update a:i1>i2");
+    EXPECT_TRUE(log.empty());
+    // The next entry stands on its own: it names the table again.
+    log.Add(sql::RowWrite::Update, "Pta5", kColumns, Written(Row(1, 2, 5), Row(1, 2, 6)));
+    const std::vector<RowChange> second = journal::DecodeChangeLog(log.Take());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(Render(second[0]), "update b:i5>i6");
+}
+
+TEST(ChangeLog, ADamagedEntryIsRefusedNotMisread) {
+    journal::ChangeLogWriter log;
+    log.Add(sql::RowWrite::Update, "Pta5", kColumns,
+            Written(Row(1, 1, 5), {StoredValue::Integer(1), StoredValue::Text("long text"),
+                                   StoredValue::Integer(5)}));
+    const QByteArray entry = log.Take();
+    for (qsizetype cut = 0; cut < entry.size(); ++cut)
+        EXPECT_THROW(journal::DecodeChangeLog(entry.left(cut)), VelthornError) << cut;
+    QByteArray otherFormat = entry;
+    otherFormat[0] = 9;
+    EXPECT_THROW(journal::DecodeChangeLog(otherFormat), VelthornError);
+}
+
+TEST(JournalStore, AppendedEntriesFoldIntoTheRunWhenRead) {
+    Workspace workspace;
+    auto store = journal::JournalStore::Open(workspace.Path("j.velthorn-log"), true);
+    const int64_t run = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    const auto append = [&](sql::RowWrite write, std::vector<StoredValue> before,
+                            std::vector<StoredValue> after) {
+        journal::ChangeLogWriter log;
+        log.Add(write, "Pta5", kColumns, Written(std::move(before), std::move(after)));
+        store->Append(run, log.Take());
+    };
+    append(sql::RowWrite::Update, Row(1, 1, 5), Row(1, 2, 5));
+    append(sql::RowWrite::Insert, {}, Row(2, 1, 1));
+    ASSERT_EQ(store->ChangesOf(run).size(), 2u);
+    // Appended after a read folded the first ones: folded onto them.
+    append(sql::RowWrite::Update, Row(1, 2, 5), Row(1, 3, 6));
+    append(sql::RowWrite::Delete, Row(2, 1, 1), {});
+    const std::vector<RowChange> changes = store->ChangesOf(run);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(Render(changes[0]), "update a:i1>i3 b:i5>i6");
+    EXPECT_EQ(store->CountChanges(run), 1);
+}
+
 // --- the journal file
 
 TEST(JournalStore, ValuesComeBackOfTheKindTheyWereRead) {
@@ -244,9 +354,12 @@ TEST(JournalPlace, BesideTheFileUnderANameNoOtherFileOfItsCanTake) {
     for (const QString& backup : sql::BackupsOf(workspace.product()))
         EXPECT_FALSE(backup.contains("velthorn-log")) << backup.toStdString();
     EXPECT_TRUE(QFile::exists(journalFile));
-    // A link names the file it points to: one journal per file.
+#ifndef _WIN32
+    // A link names the file it points to: one journal per file. (Windows makes a shortcut, a
+    // file of its own, of QFile::link.)
     ASSERT_TRUE(QFile::link(workspace.product(), workspace.Path("link.db")));
     EXPECT_EQ(journal::JournalOfFile(workspace.Path("link.db")), journalFile);
+#endif
 }
 
 TEST(JournalPlace, OneFilePerServerAndDatabaseUnderASafeName) {

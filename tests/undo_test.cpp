@@ -14,6 +14,7 @@
 #include <set>
 
 #include "schema/Versions.h"
+#include "sql/ChangeCapture.h"
 #include "support/TestSupport.h"
 
 using namespace velthorn;
@@ -39,7 +40,28 @@ struct EngineAndVersion {
     bool rowByRow;
 };
 
-class UndoEveryVersion : public ::testing::TestWithParam<EngineAndVersion> {};
+// What undo puts back, the journal learnt from SQLite's pre-update hook: a build without it
+// journals runs without their rows, and refuses to undo them (below).
+void SkipWhereNoRowIsSeen() {
+    if (!sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees no row changes";
+}
+
+TEST(UndoWhereNoRowIsSeen, IsRefusedNamingWhy) {
+    if (sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees the row changes";
+    DemoWorkspace demo("P.64 (Bar)", 200, 70);
+    ASSERT_EQ(RunVelthorn(demo.Paths()).exitCode, 0);
+    const QString ran = Sha256Of(demo.workspace.product());
+    const Outcome refused = Undo(demo.workspace.product());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("cannot be put back: its rows were not journalled"))
+        << refused.err.toStdString();
+    EXPECT_EQ(Sha256Of(demo.workspace.product()), ran);
+}
+
+class UndoEveryVersion : public ::testing::TestWithParam<EngineAndVersion> {
+  protected:
+    void SetUp() override { SkipWhereNoRowIsSeen(); }
+};
 
 TEST_P(UndoEveryVersion, GivesTheDatabaseBeforeTheRunOrKeepsOnlyTheAddedRows) {
     DemoWorkspace demo(GetParam().version, 200, 70);
@@ -117,6 +139,7 @@ QStringList PricesChanged(const QString& beforeFile, const QString& afterFile) {
 class UndoAfterChanges : public ::testing::Test {
   protected:
     UndoAfterChanges() : demo("P.64 (Bar)", 200, 70) {}
+    void SetUp() override { SkipWhereNoRowIsSeen(); }
     QString product() const { return demo.workspace.product(); }
     QString Price(const QString& partId) {
         return Value(product(), "SELECT quote(Price) FROM Pta5 WHERE PartID = " + partId)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/Error.h"
+#include "journal/ChangeLog.h"
 #include "schema/JournalStatements.h"
 
 namespace velthorn::journal {
@@ -15,7 +16,7 @@ using sql::StoredValue;
 
 namespace {
 // The journal's format: a later one is refused rather than misread.
-constexpr int kFormat = 2;
+constexpr int kFormat = 3;
 // A product's commit waits for the journal: another program reading the journal is waited for.
 constexpr int kBusyMillis = 30000;
 
@@ -318,16 +319,74 @@ int64_t JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
     return id;
 }
 
+void JournalStore::Append(int64_t run, const QByteArray& entry) {
+    // One statement, its own transaction: on disk before the product's commit goes on.
+    Statement(*this, sj::InsertPending()).Bind(run).BindBytes(entry).Run();
+}
+
+void JournalStore::FoldPending() {
+    // One entry per transaction of the journal: a run appending entries meanwhile waits for one
+    // entry's fold at most.
+    const auto anyPending = [this] { return Statement(*this, sj::SelectFirstPending()).Step(); };
+    while (anyPending()) {
+        Transaction transaction([this](const QString& sql) { Exec(sql); });
+        int64_t seq = 0, run = 0;
+        QByteArray entry;
+        {
+            Statement first(*this, sj::SelectFirstPending());
+            if (!first.Step()) return;
+            seq = first.Integer(0);
+            run = first.Integer(1);
+            entry = first.Bytes(2);
+        }
+        MergeInTransaction(run, DecodeChangeLog(entry));
+        Statement(*this, sj::DeletePending()).Bind(seq).Run();
+        transaction.Commit();
+    }
+}
+
 void JournalStore::Merge(int64_t run, const std::vector<RowChange>& changes) {
     if (changes.empty()) return;
     Transaction transaction([this](const QString& sql) { Exec(sql); });
+    MergeInTransaction(run, changes);
+    transaction.Commit();
+}
+
+void JournalStore::MergeInTransaction(int64_t run, const std::vector<RowChange>& changes) {
+    // A row changed several times in the batch is folded first: one look in the file per row.
+    std::vector<RowChange> folded;
+    std::unordered_map<QByteArray, size_t> index;
+    folded.reserve(changes.size());
     for (const RowChange& change : changes) {
+        const QByteArray id = change.table.toUtf8() + '\0' + change.key;
+        const auto it = index.find(id);
+        if (it == index.end()) {
+            index.emplace(id, folded.size());
+            folded.push_back(change);
+            continue;
+        }
+        std::optional<RowChange> merged = Compose(folded[it->second], change);
+        if (merged) {
+            folded[it->second] = std::move(*merged);
+        } else {
+            // Nothing left of it: marked by an empty table, passed over below; a later change
+            // of the row starts afresh.
+            folded[it->second].table.clear();
+            index.erase(it);
+        }
+    }
+    // Only a run that holds changes already may hold an earlier change of a row.
+    bool held = false;
+    {
+        Statement any(*this, sj::SelectAnyChangeOfRun());
+        any.Bind(run);
+        held = any.Step();
+    }
+    for (const RowChange& change : folded) {
+        if (change.table.isEmpty()) continue;
         int64_t id = 0;
         std::optional<RowChange> earlier;
-        QByteArray written = QByteArray::number(static_cast<qlonglong>(run)) + '\0' +
-                             change.table.toUtf8() + '\0' + change.key;
-        // Only a row this store wrote in the run may have an earlier change to fold.
-        if (written_.count(written)) {
+        if (held) {
             Statement find(*this, sj::SelectChangeId());
             find.Bind(run).Bind(change.table).BindBytes(change.key);
             if (find.Step()) {
@@ -338,15 +397,11 @@ void JournalStore::Merge(int64_t run, const std::vector<RowChange>& changes) {
         }
         const std::optional<RowChange> merged = earlier ? Compose(*earlier, change) : change;
         if (merged) {
-            written_[written] = Write(run, id, *merged);
+            Write(run, id, *merged);
         } else if (id != 0) {
             Statement(*this, sj::DeleteChange()).Bind(id).Run();
-            written_.erase(written);
         }
     }
-    // Rolled back, the rows noted stay noted: a row not in the file is then looked for in vain,
-    // never taken for new while it is there.
-    transaction.Commit();
 }
 
 namespace {
@@ -421,6 +476,7 @@ std::vector<int64_t> JournalStore::UndoneBy(int64_t run) {
 }
 
 std::vector<RowChange> JournalStore::ChangesOf(int64_t run) {
+    FoldPending();
     std::vector<RowChange> changes;
     Statement select(*this, sj::SelectChangesOfRun());
     select.Bind(run);
@@ -432,12 +488,14 @@ std::vector<RowChange> JournalStore::ChangesOf(int64_t run) {
 }
 
 int64_t JournalStore::CountChanges(int64_t run) {
+    FoldPending();
     Statement count(*this, sj::CountChangesOfRun());
     count.Bind(run);
     return count.Step() ? count.Integer(0) : 0;
 }
 
 QStringList JournalStore::ChangedTables() {
+    FoldPending();
     QStringList tables;
     Statement select(*this, sj::SelectChangedTables());
     while (select.Step())
@@ -447,6 +505,7 @@ QStringList JournalStore::ChangedTables() {
 
 std::vector<std::pair<int64_t, RowChange>> JournalStore::ChangesOfRow(const QString& table,
                                                                      const QByteArray& key) {
+    FoldPending();
     std::vector<std::pair<int64_t, RowChange>> changes;
     Statement select(*this, sj::SelectChangesOfRow());
     select.Bind(table).BindBytes(key);
@@ -459,6 +518,7 @@ std::vector<std::pair<int64_t, RowChange>> JournalStore::ChangesOfRow(const QStr
 
 std::vector<QByteArray> JournalStore::KeysHolding(const QString& table, const QString& column,
                                                   const QString& value) {
+    FoldPending();
     // A text held before or after; the changes of the table are read through (history only).
     const auto holds = [&value](const StoredValue& held) {
         return held.kind() == StoredValue::Kind::Text && held.Shown() == value;

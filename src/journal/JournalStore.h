@@ -91,6 +91,12 @@ class JournalStore {
     void StopUnendedRuns();
     void AddReportLines(int64_t run, const std::vector<ReportEntry>& lines);
 
+    // Appends the packed writes of one product transaction (ChangeLog.h): one statement, on disk
+    // when this returns. They are folded into the run's changes when the journal is read.
+    void Append(int64_t run, const QByteArray& entry);
+    // Folds every appended entry, oldest first, into what its run changed so far. The readers
+    // below fold first.
+    void FoldPending();
     // Folds the changes into what the run changed so far: a row's first value before and last
     // value after. One transaction, on disk when this returns.
     void Merge(int64_t run, const std::vector<RowChange>& changes);
@@ -126,15 +132,13 @@ class JournalStore {
     static RowChange Stored(const QString& table, const QString& keyColumns,
                             const QByteArray& key, const QString& op, int64_t copies,
                             const QByteArray& values);
+    void MergeInTransaction(int64_t run, const std::vector<RowChange>& changes);
     // Returns the change's id.
     int64_t Write(int64_t run, int64_t id, const RowChange& change);
 
     sqlite3* db_;
     QString path_;
     std::vector<std::pair<QString, sqlite3_stmt*>> prepared_;
-    // The changes this store wrote, by run, table and key: a row first changed needs no look in
-    // the file for an earlier change of it.
-    std::unordered_map<QByteArray, int64_t> written_;
 };
 
 }  // namespace velthorn::journal

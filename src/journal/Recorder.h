@@ -1,15 +1,14 @@
 #pragma once
-// The journal's side of a run's connection: the row changes it is handed (by the capture of a
-// SQLite connection, or by an engine that reads what it writes) gathered per transaction, and
-// folded into the journal just before the product commits them. Changes undone by a savepoint's
+// The journal's side of a run's connection: the row writes it is handed (by the capture of a
+// SQLite connection, or by an engine that reads what it writes) packed per transaction, and
+// appended to the journal just before the product commits them. Writes undone by a savepoint's
 // roll-back, a failed statement or a roll-back never reach the journal.
 #include <QString>
 #include <QStringList>
-#include <unordered_map>
 #include <vector>
 
+#include "journal/ChangeLog.h"
 #include "journal/JournalStore.h"
-#include "journal/RowChange.h"
 #include "sql/RowChangeSink.h"
 
 namespace velthorn::journal {
@@ -18,19 +17,16 @@ class Recorder : public sql::RowChangeSink {
   public:
     Recorder(JournalStore& store, int64_t run) : store_(store), run_(run) {}
 
-    void RecordUpdate(const QString& table, const QStringList& columns,
-                      const std::vector<sql::StoredValue>& before,
-                      const std::vector<sql::StoredValue>& after) override;
-    void RecordInsert(const QString& table, const QStringList& columns,
-                      const std::vector<sql::StoredValue>& after) override;
-    void RecordDelete(const QString& table, const QStringList& columns,
-                      const std::vector<sql::StoredValue>& before) override;
+    void Record(sql::RowWrite write, const QString& table, const QStringList& columns,
+                const sql::RowImage& row) override {
+        log_.Add(write, table, columns, row);
+    }
 
     void SavepointBegun(int number) override;
     void SavepointReleased(int) override {}
     void SavepointRolledBack(int number) override;
-    void StatementStarts() override { statementMark_ = pending_.size(); }
-    void StatementUndone() override { pending_.resize(statementMark_); }
+    void StatementStarts() override { statementMark_ = log_.mark(); }
+    void StatementUndone() override { log_.TruncateTo(statementMark_); }
     bool Committing() override;
     void RolledBack() override;
     void Unseen(const QString& why) override;
@@ -43,15 +39,11 @@ class Recorder : public sql::RowChangeSink {
     const QString& failure() const { return failure_; }
 
   private:
-    // The key columns of a table, found once.
-    const QStringList& KeyColumns(const QString& table, const QStringList& columns);
-
     JournalStore& store_;
     int64_t run_;
-    std::vector<RowChange> pending_;  // the transaction's changes, in order
-    std::vector<size_t> savepoints_;  // where each savepoint began in pending_, by its number
+    ChangeLogWriter log_;             // the transaction's writes, in order
+    std::vector<size_t> savepoints_;  // where each savepoint began in the log, by its number
     size_t statementMark_ = 0;
-    std::unordered_map<QString, QStringList> keys_;
     QString unseenWhy_;
     QString failure_;
 };

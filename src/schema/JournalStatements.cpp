@@ -32,6 +32,10 @@ QStringList CreateJournal() {
             "NULL, key_columns TEXT NOT NULL, key_value BLOB NOT NULL, op TEXT NOT NULL, "
             "copies INTEGER NOT NULL DEFAULT 1, vals BLOB NOT NULL, "
             "UNIQUE (run, tbl, key_value))"),
+        // The writes of one product transaction each, packed, as a run appended them before
+        // the product committed them; folded into `changes` when the journal is read.
+        QStringLiteral("CREATE TABLE pending (seq INTEGER PRIMARY KEY, run INTEGER NOT NULL, "
+                       "entry BLOB NOT NULL)"),
         // The lines of the change report a run showed.
         QStringLiteral(
             "CREATE TABLE report_lines (run INTEGER NOT NULL, line INTEGER NOT NULL, new_part "
@@ -82,6 +86,22 @@ QString SelectUndoneBy() {
     return QStringLiteral(
         "SELECT run FROM runs WHERE kind = 'undo' AND undoes = ? AND outcome = 'finished' "
         "ORDER BY run");
+}
+
+QString InsertPending() {
+    return QStringLiteral("INSERT INTO pending (run, entry) VALUES (?, ?)");
+}
+
+QString SelectFirstPending() {
+    return QStringLiteral("SELECT seq, run, entry FROM pending ORDER BY seq LIMIT 1");
+}
+
+QString DeletePending() {
+    return QStringLiteral("DELETE FROM pending WHERE seq = ?");
+}
+
+QString SelectAnyChangeOfRun() {
+    return QStringLiteral("SELECT 1 FROM changes WHERE run = ? LIMIT 1");
 }
 
 QString SelectChangeId() {

@@ -184,6 +184,34 @@ void ChangeCapture::OnChange(int operation, const char* database, const char* ta
     }
 }
 
+#if VELTHORN_SHARED_SQLITE
+namespace {
+// The row SQLite is about to write, read through its pre-update interface.
+class PreUpdateRow : public RowImage {
+  public:
+    PreUpdateRow(sqlite3* sqlite, int count) : sqlite_(sqlite), count_(count) {}
+    int count() const override { return count_; }
+    StoredValue Before(int column) const override { return ValueOf(Old(column)); }
+    StoredValue After(int column) const override { return ValueOf(New(column)); }
+    bool Changed(int column) const override { return !Same(Old(column), New(column)); }
+
+  private:
+    sqlite3_value* Old(int column) const {
+        sqlite3_value* value = nullptr;
+        sqlite3_preupdate_old(sqlite_, column, &value);
+        return value;
+    }
+    sqlite3_value* New(int column) const {
+        sqlite3_value* value = nullptr;
+        sqlite3_preupdate_new(sqlite_, column, &value);
+        return value;
+    }
+    sqlite3* sqlite_;
+    int count_;
+};
+}  // namespace
+#endif
+
 void ChangeCapture::HandOver(int operation, const char* database, const char* table) {
 #if VELTHORN_SHARED_SQLITE
     if (!sink_ || std::strcmp(database, "main") != 0 || PassedOver(table)) return;
@@ -191,42 +219,13 @@ void ChangeCapture::HandOver(int operation, const char* database, const char* ta
     if (shape.passedOver) return;
     const int count = sqlite3_preupdate_count(sqlite_);
     if (count != shape.columns.size()) return;  // not the table read at the start
-    std::vector<StoredValue> before, after;
-    sqlite3_value* value = nullptr;
+    const PreUpdateRow row(sqlite_, count);
     if (operation == SQLITE_UPDATE) {
-        bool changed = false;
-        for (int i = 0; i < count && !changed; ++i) {
-            sqlite3_value* old = nullptr;
-            sqlite3_preupdate_old(sqlite_, i, &old);
-            sqlite3_preupdate_new(sqlite_, i, &value);
-            changed = !Same(old, value);
-        }
-        if (!changed) return;  // written as it was: no change
-        before.reserve(count);
-        after.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            sqlite3_value* old = nullptr;
-            sqlite3_preupdate_old(sqlite_, i, &old);
-            sqlite3_preupdate_new(sqlite_, i, &value);
-            before.push_back(ValueOf(old));
-            // Most columns keep their value: it is read once.
-            after.push_back(Same(old, value) ? before.back() : ValueOf(value));
-        }
-        sink_->RecordUpdate(shape.name, shape.columns, before, after);
+        sink_->Record(RowWrite::Update, shape.name, shape.columns, row);
     } else if (operation == SQLITE_INSERT) {
-        after.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            sqlite3_preupdate_new(sqlite_, i, &value);
-            after.push_back(ValueOf(value));
-        }
-        sink_->RecordInsert(shape.name, shape.columns, after);
+        sink_->Record(RowWrite::Insert, shape.name, shape.columns, row);
     } else if (operation == SQLITE_DELETE) {
-        before.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            sqlite3_preupdate_old(sqlite_, i, &value);
-            before.push_back(ValueOf(value));
-        }
-        sink_->RecordDelete(shape.name, shape.columns, before);
+        sink_->Record(RowWrite::Delete, shape.name, shape.columns, row);
     }
 #else
     Q_UNUSED(operation);

@@ -10,21 +10,27 @@
 
 namespace velthorn::sql {
 
+// The values of one row as a write leaves it, read where they lie: most writes change few of
+// a row's many columns, and only the columns asked for are copied.
+class RowImage {
+  public:
+    virtual ~RowImage() = default;
+    virtual int count() const = 0;  // the table's columns
+    virtual StoredValue Before(int column) const = 0;  // an update's and a delete's
+    virtual StoredValue After(int column) const = 0;   // an update's and an insert's
+    virtual bool Changed(int column) const = 0;        // an update's: after differs from before
+};
+
+enum class RowWrite { Update, Insert, Delete };
+
 class RowChangeSink {
   public:
     virtual ~RowChangeSink() = default;
 
-    // A row's values before and after a write, one per column of `columns` (the table's key
-    // columns among them); columns not named kept their values.
-    virtual void RecordUpdate(const QString& table, const QStringList& columns,
-                              const std::vector<StoredValue>& before,
-                              const std::vector<StoredValue>& after) = 0;
-    // A row added, with all its values.
-    virtual void RecordInsert(const QString& table, const QStringList& columns,
-                              const std::vector<StoredValue>& after) = 0;
-    // A row deleted, with all its values.
-    virtual void RecordDelete(const QString& table, const QStringList& columns,
-                              const std::vector<StoredValue>& before) = 0;
+    // A row of `table` (whose columns are `columns`, in order) updated, added or deleted. An
+    // update may have left every value as it was (SQLite writes such rows too): the sink tells.
+    virtual void Record(RowWrite write, const QString& table, const QStringList& columns,
+                        const RowImage& row) = 0;
 
     // --- the transaction around the changes
     // Savepoints are numbered by their depth, the first inside the outermost transaction 1.
