@@ -14,11 +14,13 @@
 #include "base/DatabaseFile.h"
 #include "base/Error.h"
 #include "form/Texts.h"
+#include "form/UndoShown.h"
 #include "journal/History.h"
 #include "journal/JournalRun.h"
 #include "journal/JournalStore.h"
 #include "journal/RunChanges.h"
 #include "journal/Undo.h"
+#include "journal/UndoRun.h"
 #include "sql/Backup.h"
 #include "sql/Connection.h"
 #include "ui/ChangesWorkbook.h"
@@ -63,53 +65,11 @@ QString RunKindShown(const journal::RunRecord& run) {
                                           : texts::kRunUpdate;
 }
 
-QString FateShown(journal::RowFate fate) {
-    switch (fate) {
-        case journal::RowFate::LeftAlone:
-            return texts::kFateLeftAlone;
-        case journal::RowFate::AddedKept:
-            return texts::kFateAddedKept;
-        case journal::RowFate::AddedChanged:
-            return texts::kFateAddedChanged;
-        case journal::RowFate::IdentifierInUse:
-            return texts::kFateIdentifierInUse;
-        default:
-            return QString();
-    }
-}
-
 void PrintUndoLines(const std::vector<journal::UndoLine>& lines) {
-    if (lines.empty()) return;
-    std::vector<QStringList> rows;
-    QStringList headings;
-    for (const QString& heading : texts::kUndoHeadings)
-        headings << heading;
-    rows.push_back(headings);
-    for (const journal::UndoLine& line : lines) {
-        const QString fate = FateShown(line.fate);
-        if (line.columns.empty()) {
-            rows.push_back({line.table, line.key, fate, QString(), QString(),
-                            line.rowGone ? texts::kRowGone : QString()});
-            continue;
-        }
-        for (const journal::ColumnNow& column : line.columns) {
-            rows.push_back({line.table, line.key, fate, column.column, column.left,
-                            line.rowGone ? texts::kRowGone : column.now});
-        }
-    }
+    const std::vector<QStringList> rows = UndoLinesShown(lines);
+    if (rows.empty()) return;
     Print(stdout, QStringLiteral("\n"));
     PrintTable(stdout, rows);
-}
-
-// The run --undo names: its number, or the newest run that wrote and was not put back already.
-int64_t RunToUndo(journal::JournalStore& store, const QString& given) {
-    if (given != QLatin1String("last")) return given.toLongLong();
-    const std::vector<journal::RunRecord> runs = store.Runs();
-    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-        if (store.UndoneBy(it->run).empty()) return it->run;
-    }
-    throw VelthornError(
-        QStringLiteral("the journal %1 holds no run to put back").arg(store.path()));
 }
 
 }  // namespace
@@ -123,82 +83,23 @@ int RunUndo(int argc, char** argv, Options options) {
                               .arg(target.settings.dataPath, holder));
             return kExitStopped;
         }
-        std::vector<journal::RowChange> changes;
-        journal::RunRecord record;
-        {
-            auto store = journal::JournalStore::Open(target.journal, false);
-            // Runs a killed program left without an end stopped: the lock is ours.
-            store->StopUnendedRuns();
-            const int64_t number = RunToUndo(*store, options.undo);
-            const std::optional<journal::RunRecord> found = store->Run(number);
-            if (!found) {
-                throw VelthornError(QStringLiteral("the journal %1 holds no run %2")
-                                        .arg(target.journal)
-                                        .arg(number));
-            }
-            record = *found;
-            if (!record.rowsSeen) {
-                throw VelthornError(QStringLiteral("run %1 cannot be put back: its rows were not "
-                                                   "journalled (%2)")
-                                        .arg(number)
-                                        .arg(record.unseenWhy));
-            }
-            const std::vector<int64_t> undoneBy = store->UndoneBy(number);
-            if (!undoneBy.empty()) {
-                throw VelthornError(QStringLiteral("run %1 was put back by run %2 already")
-                                        .arg(number)
-                                        .arg(undoneBy.front()));
-            }
-            changes = store->ChangesOf(number);
-        }
-        Print(stdout, texts::UndoTitle(QString::number(record.run), When(record.started)) + "\n");
-        journal::UndoResult result;
+        const journal::UndoPlan plan = journal::PlanUndo(target.journal, options.undo);
+        Print(stdout, texts::UndoTitle(QString::number(plan.record.run), When(plan.record.started)) +
+                          "\n");
+        const journal::UndoDone done = journal::CarryOutUndo(
+            plan, target.journal, target.file ? target.settings.dataPath : QString(),
+            options.removeAdded, options.preview, [&target] { return OpenProduct(target); });
         if (options.preview) {
-            // Everything the undo does is rolled back at the end, and it is not journalled.
-            sql::Connection::BeginPreview();
-            try {
-                auto connection = OpenProduct(target);
-                result = journal::PutBack(*connection, changes, options.removeAdded);
-                connection->Close();
-            } catch (...) {
-                sql::Connection::EndPreview();
-                throw;
-            }
-            sql::Connection::EndPreview();
             Print(stdout, texts::kSummaryPreview + "\n");
         } else {
-            QString backup;
-            if (target.file && IsSqliteFile(target.settings.dataPath)) {
-                backup = sql::WriteBackup(target.settings.dataPath, QDateTime::currentDateTime());
-            }
-            journal::JournalRun run(target.journal, journal::kKindUndo, record.run,
-                                    record.product, QStringLiteral("undo"), journal::ListFile{});
-            try {
-                auto connection = OpenProduct(target);
-                connection->SetChangeCapture(run.capture());
-                result = journal::PutBack(*connection, changes, options.removeAdded);
-                connection->Close();
-                connection->SetChangeCapture(nullptr);
-            } catch (const VelthornError& error) {
-                run.End(journal::kFailed, {});
-                if (!run.failure().isEmpty()) {
-                    throw VelthornError(error.message() + QStringLiteral("\nthe journal: ") +
-                                        run.failure());
-                }
-                throw;
-            }
-            run.End(journal::kFinished, result.counts);
-            if (!backup.isEmpty()) Print(stdout, texts::SummaryBackup(backup) + "\n");
-            Print(stdout, texts::SummaryJournal(QDir::toNativeSeparators(run.path()),
-                                                QString::number(run.number()), run.rowsSeen()) +
+            if (!done.backup.isEmpty()) Print(stdout, texts::SummaryBackup(done.backup) + "\n");
+            Print(stdout, texts::SummaryJournal(QDir::toNativeSeparators(target.journal),
+                                                QString::number(done.run), done.rowsSeen) +
                               "\n");
         }
-        const journal::RunCounts& c = result.counts;
-        Print(stdout, texts::UndoPutBack(QString::number(c.putBack)) + "\n" +
-                          texts::UndoLeftAlone(QString::number(c.leftAlone)) + "\n" +
-                          texts::UndoAddedRemoved(QString::number(c.addedRemoved)) + "\n" +
-                          texts::UndoAddedKept(QString::number(c.addedKept)) + "\n");
-        PrintUndoLines(result.lines);
+        const journal::RunCounts& c = done.result.counts;
+        Print(stdout, texts::UndoCounts(c.putBack, c.leftAlone, c.addedRemoved, c.addedKept));
+        PrintUndoLines(done.result.lines);
         return kExitFinished;
     });
 }

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include "form/Texts.h"
+#include "sql/ChangeCapture.h"
 #include "support/Modals.h"
 #include "support/TestSupport.h"
 #include "ui/DesignFont.h"
@@ -204,8 +205,9 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
     for (const QAction* action : Find<QPushButton>("cmdUpDate")->actions())
         buttonMenu << action->text();
     EXPECT_EQ(gridMenu,
-              QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun, texts::kSaveChanges}));
-    EXPECT_EQ(buttonMenu, QStringList({texts::kPreviewRun, texts::kSaveChanges}));
+              QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun, texts::kSaveChanges,
+                           texts::kUndoLast}));
+    EXPECT_EQ(buttonMenu, QStringList({texts::kPreviewRun, texts::kSaveChanges, texts::kUndoLast}));
     EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
 
     // The detail button keeps its Thai name as it shows and hides the detail.
@@ -382,6 +384,69 @@ TEST_F(WindowTest, TheLastRunsChangesAreSavedFromTheMenusAsAWorkbook) {
     // While the button is off (a run works, or one failed), so is the item.
     window.SetEnabled(Control::cmdUpDate, false);
     EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(WindowTest, TheLastRunIsPutBackFromTheMenusAfterAQuestionThatSaysWhat) {
+    if (!sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees no row changes";
+    const DemoWorkspace demo("P.64 (Bar)", 300, 70);
+    UseFiles(demo.workspace);
+    const QString product = demo.workspace.product();
+    const auto before = TypedDump(product);
+    QAction* undo = window.UndoLastAction();
+    QStringList questions;
+    const auto answer = [&](QMessageBox::StandardButton button) {
+        OnNextModal<QMessageBox>(&window, [&, button](QMessageBox& box) {
+            questions << box.text();
+            EXPECT_EQ(box.button(QMessageBox::Yes)->text(), texts::kUndoYes);
+            EXPECT_EQ(box.button(QMessageBox::No)->text(), texts::kUndoNo);
+            EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+            if (button == QMessageBox::Yes) AnswerNextMessage();
+            box.button(button)->click();
+        });
+    };
+    // Before any run there is nothing to put back: it says so.
+    AnswerNextMessage();
+    undo->trigger();
+    ASSERT_EQ(seen, QStringList({texts::kUndoNotDone}));
+    EXPECT_TRUE(detail.first().contains("no journal")) << detail.first().toStdString();
+
+    AnswerNextMessage();
+    Find<QPushButton>("cmdUpDate")->click();
+    ASSERT_EQ(seen.size(), 2);
+    ASSERT_EQ(seen[1], texts::kFinished) << detail[1].toStdString();
+    const auto after = TypedDump(product);
+    ASSERT_NE(after, before);
+
+    // Asked, and answered no: nothing is put back.
+    const QString title = texts::UndoTitle("1", "").section(u'(', 0, 0);
+    answer(QMessageBox::No);
+    undo->trigger();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith(title)) << questions[0].toStdString();
+    EXPECT_EQ(TypedDump(product), after);
+
+    // Answered yes: what the question said is what was done; every row is back but the parts
+    // the run added, which stay.
+    answer(QMessageBox::Yes);
+    undo->trigger();
+    ASSERT_EQ(questions.size(), 2);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_TRUE(seen[2].startsWith(title)) << seen[2].toStdString();
+    const QString counts = seen[2].section(QStringLiteral("\n\n"), 1);
+    EXPECT_FALSE(counts.contains(texts::UndoPutBack("0"))) << counts.toStdString();
+    EXPECT_TRUE(counts.contains(texts::UndoAddedRemoved("0"))) << counts.toStdString();
+    EXPECT_TRUE(questions[1].contains(counts)) << questions[1].toStdString();
+    const auto undone = TypedDump(product);
+    for (const auto& [table, rows] : before) {
+        if (table == "LastID") continue;
+        for (const QString& row : rows)
+            EXPECT_TRUE(undone.at(table).contains(row)) << table.toStdString() << ": " << row.toStdString();
+    }
+    EXPECT_NE(undone, after);
+
+    // While the button is off (a run works, or one failed), so is the item.
+    window.SetEnabled(Control::cmdUpDate, false);
+    EXPECT_FALSE(undo->isEnabled());
 }
 
 }  // namespace

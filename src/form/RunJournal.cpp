@@ -8,6 +8,8 @@
 #include "form/frmCorvatel.h"
 #include "journal/JournalPlace.h"
 #include "journal/JournalRun.h"
+#include "journal/UndoRun.h"
+#include "form/UndoShown.h"
 
 namespace velthorn {
 
@@ -32,6 +34,35 @@ journal::RunChanges frmCorvatel::LastRunChanges() {
     journal::RunChanges changes = journal::ChangesOfRun(*store, connection, run);
     connection.Close();
     return changes;
+}
+
+frmCorvatel::UndoShown frmCorvatel::UndoLastRun(bool preview) {
+    const bool file = view_.Value(Control::optAccess) == 1;
+    const QString product = TrimBlanks(view_.Text(Control::txtDataSarnovik));
+    QString holder;
+    if (!LockProductFile(&holder)) {
+        throw VelthornError(
+            QStringLiteral("%1 is in use by another run or restore (%2)").arg(product, holder));
+    }
+    struct Unlock {
+        std::unique_ptr<sql::ProductFileLock>& lock;
+        ~Unlock() { lock.reset(); }
+    } unlock{productLock_};
+    const journal::UndoPlan plan = journal::PlanUndo(JournalPath(), QStringLiteral("last"));
+    const journal::UndoDone done = journal::CarryOutUndo(
+        plan, JournalPath(), file ? product : QString(), false, preview, [this] {
+            auto connection = std::make_unique<sql::Connection>(QStringLiteral("cnUndo"));
+            db::OpenDataConnection(*connection, DataSettings());
+            return connection;
+        });
+    const journal::RunCounts& c = done.result.counts;
+    UndoShown shown;
+    shown.title = texts::UndoTitle(QString::number(plan.record.run),
+                                   plan.record.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    shown.counts = texts::UndoCounts(c.putBack, c.leftAlone, c.addedRemoved, c.addedKept);
+    for (const QStringList& row : UndoLinesShown(done.result.lines))
+        shown.lines += row.join(QStringLiteral("  |  ")) + QStringLiteral("\n");
+    return shown;
 }
 
 void frmCorvatel::BeginJournal(const QString& engine) {

@@ -133,6 +133,23 @@ inline QString UndoAddedRemoved(const QString& n) {
 inline QString UndoAddedKept(const QString& n) {
     return QStringLiteral("แถวที่เพิ่มเข้ามา  คงไว้  ") + n + QStringLiteral("  แถว");
 }
+// What an undo did (or, tried as a preview, would do), a line each.
+inline QString UndoCounts(qint64 putBack, qint64 leftAlone, qint64 addedRemoved,
+                          qint64 addedKept) {
+    return UndoPutBack(QString::number(putBack)) + QStringLiteral("\n") +
+           UndoLeftAlone(QString::number(leftAlone)) + QStringLiteral("\n") +
+           UndoAddedRemoved(QString::number(addedRemoved)) + QStringLiteral("\n") +
+           UndoAddedKept(QString::number(addedKept)) + QStringLiteral("\n");
+}
+// The window's menu item, its question (with what the undo would do) and its failure.
+inline const QString kUndoLast = QStringLiteral("ย้อนการปรับปรุงครั้งล่าสุด...");
+inline QString UndoQuestion(const QString& title, const QString& counts) {
+    return title + QStringLiteral("\n\n") + counts +
+           QStringLiteral("\nแถวที่เพิ่มเข้ามาจะคงไว้  ต้องการย้อนหรือไม่");
+}
+inline const QString kUndoNotDone = QStringLiteral("ย้อนการปรับปรุงไม่ได้");
+inline const QString kUndoYes = QStringLiteral("ย้อน");
+inline const QString kUndoNo = QStringLiteral("ไม่ย้อน");
 // The rows the undo did not simply put back: their headings and what became of each.
 inline const QString kUndoHeadings[6] = {
     QStringLiteral("ตาราง"), QStringLiteral("คีย์"),      QStringLiteral("ผล"),

@@ -89,6 +89,15 @@ class frmCorvatel {
     // What the last update run journalled for the product database the settings name, for the
     // changes workbook; raises, saying why, where there is none.
     journal::RunChanges LastRunChanges();
+    // Puts back the last run that wrote to the product database the settings name (the rows it
+    // added stay), or, as a preview, tries it and rolls it back: what it did (would do) as the
+    // operator reads it. Raises, saying why, where it cannot.
+    struct UndoShown {
+        QString title;   // which run, begun when
+        QString counts;  // a line per count
+        QString lines;   // the rows not simply put back, a line each
+    };
+    UndoShown UndoLastRun(bool preview);
     // What prepares a supplier's file named in the price-list box; without it the file named
     // there is taken for a price list as it is.
     void SetSupplierFiles(SupplierFiles* supplierFiles) { supplierFiles_ = supplierFiles; }

@@ -193,6 +193,11 @@ QtWindow::QtWindow() {
     saveChanges_->setObjectName(QStringLiteral("actSaveChanges"));
     connect(saveChanges_, &QAction::triggered, this, [this] { SaveChanges(); });
     button->addAction(saveChanges_);
+    // The last run put back, after a question that says what it will put back.
+    undoLast_ = new QAction(texts::kUndoLast, this);
+    undoLast_->setObjectName(QStringLiteral("actUndoLast"));
+    connect(undoLast_, &QAction::triggered, this, [this] { UndoLast(); });
+    button->addAction(undoLast_);
     button->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     grid_ = new QTableWidget(this);
@@ -219,6 +224,7 @@ QtWindow::QtWindow() {
     grid_->addAction(copy);
     grid_->addAction(preview_);
     grid_->addAction(saveChanges_);
+    grid_->addAction(undoLast_);
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -250,6 +256,40 @@ void QtWindow::SaveChanges() {
     } catch (const VelthornError& error) {
         MsgBox(texts::kChangesNotWritten, vbExclamation, error.message());
     }
+}
+
+void QtWindow::UndoLast() {
+    if (!form_ || !Enabled(Control::cmdUpDate)) return;
+    try {
+        // Tried first and rolled back: the question says what the undo will do.
+        const frmCorvatel::UndoShown tried = form_->UndoLastRun(true);
+        if (!Ask(texts::UndoQuestion(tried.title, tried.counts), tried.lines, texts::kUndoYes,
+                 texts::kUndoNo)) {
+            return;
+        }
+        const frmCorvatel::UndoShown done = form_->UndoLastRun(false);
+        MsgBox(done.title + QStringLiteral("\n\n") + done.counts, vbOKOnly, done.lines);
+    } catch (const VelthornError& error) {
+        MsgBox(texts::kUndoNotDone, vbExclamation, error.message());
+    }
+}
+
+bool QtWindow::Ask(const QString& question, const QString& detail, const QString& yes,
+                   const QString& no) {
+    QMessageBox box(this);
+    box.setWindowTitle(QCoreApplication::applicationName());
+    box.setText(question);
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(yes);
+    box.button(QMessageBox::No)->setText(no);
+    if (!detail.isEmpty()) {
+        box.setDetailedText(detail);
+        NameDetailButtonInThai(box);
+    }
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Yes);
 }
 
 bool QtWindow::ChooseSupplierColumns(SupplierPreview& preview) {
@@ -327,6 +367,7 @@ void QtWindow::SetEnabled(Control control, bool enabled) {
     if (control == Control::cmdUpDate) {
         preview_->setEnabled(enabled);
         saveChanges_->setEnabled(enabled);
+        undoLast_->setEnabled(enabled);
     }
 }
 

@@ -33,6 +33,7 @@ class QtWindow : public QWidget, public FormView {
     // The preview run: on the grid's and the button's menus, and Ctrl+Shift+P.
     QAction* PreviewAction() const { return preview_; }
     QAction* SaveChangesAction() const { return saveChanges_; }
+    QAction* UndoLastAction() const { return undoLast_; }
 
     // FormView
     QString Text(Control control) const override;
@@ -87,6 +88,10 @@ class QtWindow : public QWidget, public FormView {
     void RunPreview();
     // Asks where, and writes what the last run changed there.
     void SaveChanges();
+    void UndoLast();
+    // A yes-or-no question, its buttons named, no the default; true for yes.
+    bool Ask(const QString& question, const QString& detail, const QString& yes,
+             const QString& no);
 
     frmCorvatel* form_ = nullptr;
     std::function<void()> endProgram_;
@@ -94,6 +99,7 @@ class QtWindow : public QWidget, public FormView {
     QTableWidget* grid_ = nullptr;
     QAction* preview_ = nullptr;
     QAction* saveChanges_ = nullptr;
+    QAction* undoLast_ = nullptr;
     QVector<int> alignments_;
     int pointer_ = vbArrow;
 };
