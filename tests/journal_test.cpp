@@ -191,6 +191,13 @@ struct WriteCase {
     std::vector<std::string> expected;  // key, then the change rendered
 };
 
+// The writes of the log's entry read back; the log starts a new entry.
+std::vector<RowChange> Decoded(journal::ChangeLogWriter& log) {
+    std::vector<RowChange> changes = journal::DecodeChangeLog(log.Tables(), log.Writes());
+    log.Clear();
+    return changes;
+}
+
 TEST(ChangeLog, EachWriteComesBackAsTheChangeItMade) {
     const std::vector<StoredValue> pool = {StoredValue::Text("Pta5"), StoredValue::Integer(9)};
     const std::vector<StoredValue> pool2 = {StoredValue::Text("Pta5"), StoredValue::Integer(10)};
@@ -213,7 +220,7 @@ TEST(ChangeLog, EachWriteComesBackAsTheChangeItMade) {
         journal::ChangeLogWriter log;
         log.Add(c.write, c.table, c.columns, Written(c.before, c.after));
         std::vector<std::string> read;
-        for (const RowChange& change : journal::DecodeChangeLog(log.Take())) {
+        for (const RowChange& change : Decoded(log)) {
             EXPECT_EQ(change.table.toStdString(), c.table) << c.name;
             read.push_back(change.KeyShown().toStdString() + " " + Render(change));
         }
@@ -227,13 +234,13 @@ TEST(ChangeLog, WritesUndoneBeforeTheCommitAreForgottenAndEachEntryNamesItsTable
     const size_t mark = log.mark();
     log.Add(sql::RowWrite::Insert, "Alt5", {"AltID", "x"}, Written({}, Row(3, 3, 3)));
     log.TruncateTo(mark);
-    const std::vector<RowChange> first = journal::DecodeChangeLog(log.Take());
+    const std::vector<RowChange> first = Decoded(log);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(Render(first[0]), "update a:i1>i2");
     EXPECT_TRUE(log.empty());
     // The next entry stands on its own: it names the table again.
     log.Add(sql::RowWrite::Update, "Pta5", kColumns, Written(Row(1, 2, 5), Row(1, 2, 6)));
-    const std::vector<RowChange> second = journal::DecodeChangeLog(log.Take());
+    const std::vector<RowChange> second = Decoded(log);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(Render(second[0]), "update b:i5>i6");
 }
@@ -243,12 +250,17 @@ TEST(ChangeLog, ADamagedEntryIsRefusedNotMisread) {
     log.Add(sql::RowWrite::Update, "Pta5", kColumns,
             Written(Row(1, 1, 5), {StoredValue::Integer(1), StoredValue::Text("long text"),
                                    StoredValue::Integer(5)}));
-    const QByteArray entry = log.Take();
-    for (qsizetype cut = 0; cut < entry.size(); ++cut)
-        EXPECT_THROW(journal::DecodeChangeLog(entry.left(cut)), VelthornError) << cut;
-    QByteArray otherFormat = entry;
+    const QByteArray tables = log.Tables();
+    const QByteArray writes = log.Writes();
+    ASSERT_EQ(journal::DecodeChangeLog(tables, writes).size(), 1u);
+    // Writes cut short anywhere, even between two writes, and tables cut short are refused.
+    for (qsizetype cut = 0; cut < writes.size(); ++cut)
+        EXPECT_THROW(journal::DecodeChangeLog(tables, writes.left(cut)), VelthornError) << cut;
+    for (qsizetype cut = 0; cut < tables.size(); ++cut)
+        EXPECT_THROW(journal::DecodeChangeLog(tables.left(cut), writes), VelthornError) << cut;
+    QByteArray otherFormat = tables;
     otherFormat[0] = 9;
-    EXPECT_THROW(journal::DecodeChangeLog(otherFormat), VelthornError);
+    EXPECT_THROW(journal::DecodeChangeLog(otherFormat, writes), VelthornError);
 }
 
 TEST(JournalStore, AppendedEntriesFoldIntoTheRunWhenRead) {
@@ -259,7 +271,7 @@ TEST(JournalStore, AppendedEntriesFoldIntoTheRunWhenRead) {
                             std::vector<StoredValue> after) {
         journal::ChangeLogWriter log;
         log.Add(write, "Pta5", kColumns, Written(std::move(before), std::move(after)));
-        store->Append(run, log.Take());
+        store->Append(run, log.Tables(), log.Writes());
     };
     append(sql::RowWrite::Update, Row(1, 1, 5), Row(1, 2, 5));
     append(sql::RowWrite::Insert, {}, Row(2, 1, 1));

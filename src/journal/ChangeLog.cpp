@@ -230,15 +230,14 @@ void ChangeLogWriter::TruncateTo(size_t mark) {
     if (mark < static_cast<size_t>(body_.size())) body_.truncate(static_cast<qsizetype>(mark));
 }
 
-QByteArray ChangeLogWriter::Take() {
-    QByteArray entry;
-    entry.reserve(header_.size() + body_.size() + 8);
-    entry += kEntryFormat;
-    AppendBytes(entry, header_);
-    // Led by its length, so that an entry cut short between two writes is seen to be.
-    AppendBytes(entry, body_);
-    Clear();
-    return entry;
+QByteArray ChangeLogWriter::Tables() const {
+    QByteArray tables;
+    tables.reserve(header_.size() + 12);
+    tables += kEntryFormat;
+    // So that writes cut short between two of them are seen to be.
+    AppendNumber(tables, static_cast<uint64_t>(body_.size()));
+    tables += header_;
+    return tables;
 }
 
 void ChangeLogWriter::Clear() {
@@ -248,14 +247,11 @@ void ChangeLogWriter::Clear() {
         table.definedInEntry = false;
 }
 
-std::vector<RowChange> DecodeChangeLog(const QByteArray& packed) {
-    Reader entry(packed.constData(), packed.constData() + packed.size());
-    if (entry.Byte() != kEntryFormat) Reader::Damaged();
-    const QByteArray header = entry.Bytes();
-    const QByteArray body = entry.Bytes();
-    if (!entry.atEnd()) Reader::Damaged();
+std::vector<RowChange> DecodeChangeLog(const QByteArray& tableBytes, const QByteArray& body) {
+    Reader names(tableBytes.constData(), tableBytes.constData() + tableBytes.size());
+    if (names.Byte() != kEntryFormat) Reader::Damaged();
+    if (names.Number() != static_cast<uint64_t>(body.size())) Reader::Damaged();
     std::unordered_map<int, DecodedTable> tables;
-    Reader names(header.constData(), header.constData() + header.size());
     while (!names.atEnd()) {
         const int number = names.Small();
         DecodedTable table;

@@ -29,8 +29,12 @@ class ChangeLogWriter {
     size_t mark() const { return static_cast<size_t>(body_.size()); }
     void TruncateTo(size_t mark);
     bool empty() const { return body_.isEmpty(); }
-    // The packed entry of the writes so far; the writer starts a new one.
-    QByteArray Take();
+    // The entry of the writes so far, in two parts kept apart (a transaction of a million rows
+    // is not copied to join them): the tables it names, which also hold the length of the
+    // writes, and the writes.
+    QByteArray Tables() const;
+    const QByteArray& Writes() const { return body_; }
+    // The writer starts a new entry.
     void Clear();
 
   private:
@@ -50,8 +54,8 @@ class ChangeLogWriter {
     std::vector<int> changed_;
 };
 
-// The writes of a packed entry, as changes in the order they were made (a row written twice is
-// two changes). Raises when the entry is damaged.
-std::vector<RowChange> DecodeChangeLog(const QByteArray& entry);
+// The writes of an entry, as changes in the order they were made (a row written twice is two
+// changes). Raises when the entry is damaged.
+std::vector<RowChange> DecodeChangeLog(const QByteArray& tables, const QByteArray& writes);
 
 }  // namespace velthorn::journal

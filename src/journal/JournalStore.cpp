@@ -67,6 +67,15 @@ class JournalStore::Statement {
         return Bind(text.isNull() ? StoredValue() : StoredValue::Text(text));
     }
     Statement& BindBytes(const QByteArray& bytes) { return Bind(StoredValue::Bytes(bytes)); }
+    // Bytes that outlive the statement's run: not copied.
+    Statement& BindBytesInPlace(const QByteArray& bytes) {
+        if (sqlite3_bind_blob64(statement_, ++bound_, bytes.constData(),
+                                static_cast<sqlite3_uint64>(bytes.size()),
+                                SQLITE_STATIC) != SQLITE_OK) {
+            store_.Fail(QStringLiteral("cannot write to the journal"));
+        }
+        return *this;
+    }
 
     // True while it gives a row.
     bool Step() {
@@ -319,9 +328,14 @@ int64_t JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
     return id;
 }
 
-void JournalStore::Append(int64_t run, const QByteArray& entry) {
-    // One statement, its own transaction: on disk before the product's commit goes on.
-    Statement(*this, sj::InsertPending()).Bind(run).BindBytes(entry).Run();
+void JournalStore::Append(int64_t run, const QByteArray& tables, const QByteArray& writes) {
+    // One statement, its own transaction: on disk before the product's commit goes on. The
+    // writes are bound where they lie (they may be a large chunk's).
+    Statement(*this, sj::InsertPending())
+        .Bind(run)
+        .BindBytes(tables)
+        .BindBytesInPlace(writes)
+        .Run();
 }
 
 void JournalStore::FoldPending() {
@@ -331,15 +345,15 @@ void JournalStore::FoldPending() {
     while (anyPending()) {
         Transaction transaction([this](const QString& sql) { Exec(sql); });
         int64_t seq = 0, run = 0;
-        QByteArray entry;
+        std::vector<RowChange> changes;
         {
             Statement first(*this, sj::SelectFirstPending());
             if (!first.Step()) return;
             seq = first.Integer(0);
             run = first.Integer(1);
-            entry = first.Bytes(2);
+            changes = DecodeChangeLog(first.Bytes(2), first.Bytes(3));
         }
-        MergeInTransaction(run, DecodeChangeLog(entry));
+        MergeInTransaction(run, changes);
         Statement(*this, sj::DeletePending()).Bind(seq).Run();
         transaction.Commit();
     }

@@ -93,7 +93,7 @@ class JournalStore {
 
     // Appends the packed writes of one product transaction (ChangeLog.h): one statement, on disk
     // when this returns. They are folded into the run's changes when the journal is read.
-    void Append(int64_t run, const QByteArray& entry);
+    void Append(int64_t run, const QByteArray& tables, const QByteArray& writes);
     // Folds every appended entry, oldest first, into what its run changed so far. The readers
     // below fold first.
     void FoldPending();

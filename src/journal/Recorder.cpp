@@ -22,7 +22,7 @@ bool Recorder::Committing() {
     // Called by SQLite's commit hook: nothing may escape from here.
     statementMark_ = 0;
     try {
-        if (!log_.empty()) store_.Append(run_, log_.Take());
+        if (!log_.empty()) store_.Append(run_, log_.Tables(), log_.Writes());
         log_.Clear();
         return true;
     } catch (const VelthornError& error) {

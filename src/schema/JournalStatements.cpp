@@ -35,7 +35,7 @@ QStringList CreateJournal() {
         // The writes of one product transaction each, packed, as a run appended them before
         // the product committed them; folded into `changes` when the journal is read.
         QStringLiteral("CREATE TABLE pending (seq INTEGER PRIMARY KEY, run INTEGER NOT NULL, "
-                       "entry BLOB NOT NULL)"),
+                       "tables BLOB NOT NULL, writes BLOB NOT NULL)"),
         // The lines of the change report a run showed.
         QStringLiteral(
             "CREATE TABLE report_lines (run INTEGER NOT NULL, line INTEGER NOT NULL, new_part "
@@ -89,11 +89,11 @@ QString SelectUndoneBy() {
 }
 
 QString InsertPending() {
-    return QStringLiteral("INSERT INTO pending (run, entry) VALUES (?, ?)");
+    return QStringLiteral("INSERT INTO pending (run, tables, writes) VALUES (?, ?, ?)");
 }
 
 QString SelectFirstPending() {
-    return QStringLiteral("SELECT seq, run, entry FROM pending ORDER BY seq LIMIT 1");
+    return QStringLiteral("SELECT seq, run, tables, writes FROM pending ORDER BY seq LIMIT 1");
 }
 
 QString DeletePending() {

@@ -23,8 +23,8 @@ QString StopUnendedRuns();  // runs a killed program never ended
 QString SelectRuns();       // every run, oldest first (the columns of RunOf)
 QString SelectRun();        // run
 QString SelectUndoneBy();   // the finished undo runs of a run: run
-QString InsertPending();     // run, packed writes
-QString SelectFirstPending();  // the oldest packed writes: seq, run, packed writes
+QString InsertPending();     // run, the tables and the writes of an entry
+QString SelectFirstPending();  // the oldest entry: seq, run, tables, writes
 QString DeletePending();     // seq
 QString SelectAnyChangeOfRun();  // run: a row when the run holds a change
 QString SelectChangeId();   // run, table, key: id, operation, copies, values
