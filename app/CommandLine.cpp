@@ -219,9 +219,8 @@ std::optional<Options> ParseArguments(const QStringList& arguments, QString* err
         if (options.data.isEmpty() && !options.serverGiven) {
             return fail(QStringLiteral("--data or --server is missing"));
         }
-        if (!options.priceList.isEmpty() || !options.trace.isEmpty() ||
-            !options.report.isEmpty() || options.reorganise || options.rowByRow ||
-            (options.preview && options.undo.isEmpty())) {
+        if (!options.priceList.isEmpty() || !options.trace.isEmpty() || !options.report.isEmpty() ||
+            options.reorganise || options.rowByRow || (options.preview && options.undo.isEmpty())) {
             return fail(QStringLiteral(
                 "--undo takes --remove-added and --preview, --changes takes --run, and "
                 "--history a part number; each with --data or --server alone"));

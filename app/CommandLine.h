@@ -30,7 +30,7 @@ struct Options {
     QString profile, sheet, encoding;
     QString rejects;  // CSV of the rows not taken
     // The journal of the product database (--data or --server):
-    QString undo;             // --undo N|last: the run to put back
+    QString undo;              // --undo N|last: the run to put back
     bool removeAdded = false;  // --remove-added: the rows the run added go too
     bool history = false;      // --history [PART]: the runs, and a part's prices across them
     QString historyPart;

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of velthorn besides the window: the headless update run and the stand-alone
-// commands (restore, import, prepare, and the journal's undo, history and changes). Each returns the program's exit status.
+// commands (restore, import, prepare, and the journal's undo, history and changes). Each returns
+// the program's exit status.
 #include "app/CommandLine.h"
 
 namespace velthorn::app {

@@ -83,12 +83,13 @@ int RunUndo(int argc, char** argv, Options options) {
                               .arg(target.settings.dataPath, holder));
             return kExitStopped;
         }
-        const journal::UndoPlan plan = journal::PlanUndo(target.journal, options.undo);
-        Print(stdout, texts::UndoTitle(QString::number(plan.record.run), When(plan.record.started)) +
-                          "\n");
+        const auto open = [&target] { return OpenProduct(target); };
+        const journal::UndoPlan plan = journal::PlanUndo(target.journal, options.undo, open);
+        Print(stdout,
+              texts::UndoTitle(QString::number(plan.record.run), When(plan.record.started)) + "\n");
         const journal::UndoDone done = journal::CarryOutUndo(
             plan, target.journal, target.file ? target.settings.dataPath : QString(),
-            options.removeAdded, options.preview, [&target] { return OpenProduct(target); });
+            options.removeAdded, options.preview, open);
         if (options.preview) {
             Print(stdout, texts::kSummaryPreview + "\n");
         } else {
@@ -143,8 +144,9 @@ int RunHistory(int argc, char** argv, Options options) {
             return kExitFinished;
         }
         for (const journal::PartHistory& part : histories) {
-            Print(stdout, "\n" + texts::PartHistoryTitle(part.number, part.name, part.table,
-                                                         QString::number(part.partId)) +
+            Print(stdout, "\n" +
+                              texts::PartHistoryTitle(part.number, part.name, part.table,
+                                                      QString::number(part.partId)) +
                               "\n");
             std::vector<QStringList> rows;
             QStringList headings;
@@ -156,10 +158,11 @@ int RunHistory(int argc, char** argv, Options options) {
                 const QString mark = run.added     ? texts::kPartAdded
                                      : run.removed ? texts::kPartRemoved
                                                    : QString();
-                rows.push_back({QString::number(run.run) + mark, When(run.when), run.price,
-                                run.sale});
+                rows.push_back(
+                    {QString::number(run.run) + mark, When(run.when), run.price, run.sale});
             }
-            if (part.foundNow) rows.push_back({texts::kNow, QString(), part.priceNow, part.saleNow});
+            if (part.foundNow)
+                rows.push_back({texts::kNow, QString(), part.priceNow, part.saleNow});
             PrintTable(stdout, rows, {2, 3});
         }
         return kExitFinished;
@@ -169,13 +172,15 @@ int RunHistory(int argc, char** argv, Options options) {
 int RunChanges(int argc, char** argv, Options options) {
     return RunJournalCommand(argc, argv, options, [&options](JournalTarget& target) {
         auto store = journal::JournalStore::Open(target.journal, false);
-        const int64_t run =
-            options.changesRun.isEmpty() ? store->LastRunOf(journal::kKindUpdate) : options.changesRun.toLongLong();
+        const int64_t run = options.changesRun.isEmpty() ? store->LastRunOf(journal::kKindUpdate)
+                                                         : options.changesRun.toLongLong();
         if (run <= 0 || !store->Run(run)) {
             throw VelthornError(
                 options.changesRun.isEmpty()
                     ? QStringLiteral("the journal %1 holds no update run").arg(target.journal)
-                    : QStringLiteral("the journal %1 holds no run %2").arg(target.journal).arg(run));
+                    : QStringLiteral("the journal %1 holds no run %2")
+                          .arg(target.journal)
+                          .arg(run));
         }
         auto connection = OpenProduct(target);
         const journal::RunChanges changes = journal::ChangesOfRun(*store, *connection, run);

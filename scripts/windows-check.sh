@@ -253,8 +253,10 @@ run_pair() {
         --report "$name/report.xlsx" >"$dir/out" 2>"$dir/err"; echo $? >"$dir/status")
     dump_sqlite "$dir/demo/Sarnovik.db" >"$dir/product.txt"
     dump_sqlite "$dir/demo/PriceList_$brand.db" >"$dir/pricelist.txt"
-    # The summary's last line names the backup, whose name carries the time of the run.
-    grep -v 'Sarnovik.db\.[0-9]' "$dir/out" >"$dir/out.compared" || true
+    # The summary's last lines name the backup, whose name carries the time of the run, and the
+    # journal, by its path (checked below).
+    grep -v -e 'Sarnovik.db\.[0-9]' -e 'Sarnovik.db.velthorn-log' "$dir/out" >"$dir/out.compared" ||
+        true
 }
 for brand in DAIHATSU ISUZU; do
     run_pair linux "$brand" --reorganise
@@ -270,6 +272,14 @@ for brand in DAIHATSU ISUZU; do
             diff "$check/linux$name/$what" "$check/windows$name/$what" | head -n 20 >&2 || true
         fi
     done
+    # The run is journalled beside the product file; this build's SQLite (inside Qt) shows no
+    # rows, and the summary says so.
+    if grep -q 'Sarnovik.db.velthorn-log  (ไม่มีรายการแถวที่เปลี่ยน' "$check/windows$name/out" &&
+        [ -s "$check/windows$name/demo/Sarnovik.db.velthorn-log" ]; then
+        pass "$program: the run's journal beside the product file, the summary naming it"
+    else
+        fail "$program: no journal beside the product file, or the summary does not name it"
+    fi
     head -n 1 "$check/windows$name/out" | grep -qx 'เสร็จแล้วจ้า' &&
         pass "$program: the Thai end message (exit $(cat "$check/windows$name/status"))" ||
         fail "$program: the Thai end message: $(head -n 1 "$check/windows$name/out")"

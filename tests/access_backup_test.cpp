@@ -99,9 +99,8 @@ TEST_P(AccessBackup, IsNeverRestoredOverAnotherKindOfDatabase) {
     EXPECT_EQ(ContentOf(sqlite), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AccessBackup, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             return QString(info.param.name).replace('.', '_').toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, AccessBackup, ::testing::ValuesIn(kCases), [](const auto& info) {
+    return QString(info.param.name).replace('.', '_').toStdString();
+});
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <algorithm>
 
 #include "journal/JournalStore.h"
+#include "journal/Settle.h"
 #include "merge/bulk/Batches.h"
 #include "merge/bulk/ListFunctions.h"
 #include "schema/BulkStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
 #include "sql/ChangeCapture.h"
+#include "sql/Connection.h"
+#include "sql/ConnectionKinds.h"
 #include "support/MergeCases.h"
 #include "support/TestSupport.h"
 
@@ -59,8 +62,17 @@ QString WithoutBackupLine(const QString& out) {
 QStringList JournalDump(const QString& product) {
     const QString journal = product + ".velthorn-log";
     if (!QFile::exists(journal)) return {"no journal"};
-    // A run appends each commit's writes as they came; read, they fold into one change per row.
-    journal::JournalStore::Open(journal, false)->FoldPending();
+    // A run appends each commit's writes as they came; read, they fold into one change per row
+    // (the last entry of a run that failed once the product shows whether it was committed).
+    {
+        auto store = journal::JournalStore::Open(journal, false);
+        sql::Connection connection{"cnData"};
+        connection.Open(sql::AccessConnectionString(product, false, "x"));
+        for (const journal::RunRecord& run : store->Runs())
+            journal::SettleLastEntry(*store, run.run, connection);
+        connection.Close();
+        store->FoldPending();
+    }
     QStringList dump = Rows(journal,
                             "SELECT run, kind, outcome, list_size, list_sha256, list_rows, "
                             "rows_seen, parts_updated, protected_updated, inserted_own, "

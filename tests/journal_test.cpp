@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
+#include <limits>
 
 #include "base/Error.h"
 #include "journal/ChangeLog.h"
@@ -13,6 +15,7 @@
 #include "journal/JournalRun.h"
 #include "journal/JournalStore.h"
 #include "journal/RowChange.h"
+#include "journal/Settle.h"
 #include "journal/TableKeys.h"
 #include "sql/Backup.h"
 #include "sql/ChangeCapture.h"
@@ -171,9 +174,7 @@ class Written : public sql::RowImage {
   public:
     Written(std::vector<StoredValue> before, std::vector<StoredValue> after)
         : before_(std::move(before)), after_(std::move(after)) {}
-    int count() const override {
-        return static_cast<int>(std::max(before_.size(), after_.size()));
-    }
+    int count() const override { return static_cast<int>(std::max(before_.size(), after_.size())); }
     StoredValue Before(int column) const override { return before_.at(column); }
     StoredValue After(int column) const override { return after_.at(column); }
     bool Changed(int column) const override { return before_.at(column) != after_.at(column); }
@@ -202,18 +203,47 @@ TEST(ChangeLog, EachWriteComesBackAsTheChangeItMade) {
     const std::vector<StoredValue> pool = {StoredValue::Text("Pta5"), StoredValue::Integer(9)};
     const std::vector<StoredValue> pool2 = {StoredValue::Text("Pta5"), StoredValue::Integer(10)};
     const WriteCase cases[] = {
-        {"one column of many", sql::RowWrite::Update, "Pta5", kColumns, Row(1, 1, 5),
-         Row(1, 2, 5), {"1 update a:i1>i2"}},
-        {"a number become a text", sql::RowWrite::Update, "Pta5", kColumns, Row(1, 1, 5),
+        {"one column of many",
+         sql::RowWrite::Update,
+         "Pta5",
+         kColumns,
+         Row(1, 1, 5),
+         Row(1, 2, 5),
+         {"1 update a:i1>i2"}},
+        {"a number become a text",
+         sql::RowWrite::Update,
+         "Pta5",
+         kColumns,
+         Row(1, 1, 5),
          {StoredValue::Integer(1), StoredValue::Text("1"), StoredValue::Integer(5)},
          {"1 update a:i1>t'1'"}},
-        {"the key itself", sql::RowWrite::Update, "Pta5", kColumns, Row(1, 1, 5), Row(2, 1, 5),
+        {"the key itself",
+         sql::RowWrite::Update,
+         "Pta5",
+         kColumns,
+         Row(1, 1, 5),
+         Row(2, 1, 5),
          {"1 delete PartID:i1 a:i1 b:i5", "2 insert PartID:i2 a:i1 b:i5"}},
-        {"a row that is its own key", sql::RowWrite::Update, "OldID", {"NameID", "OldID"}, pool,
-         pool2, {"Pta5, 9 delete NameID:t'Pta5' OldID:i9", "Pta5, 10 insert NameID:t'Pta5' OldID:i10"}},
-        {"added", sql::RowWrite::Insert, "Pta5", kColumns, {}, Row(7, 0, 3),
+        {"a row that is its own key",
+         sql::RowWrite::Update,
+         "OldID",
+         {"NameID", "OldID"},
+         pool,
+         pool2,
+         {"Pta5, 9 delete NameID:t'Pta5' OldID:i9", "Pta5, 10 insert NameID:t'Pta5' OldID:i10"}},
+        {"added",
+         sql::RowWrite::Insert,
+         "Pta5",
+         kColumns,
+         {},
+         Row(7, 0, 3),
          {"7 insert PartID:i7 a:i0 b:i3"}},
-        {"deleted", sql::RowWrite::Delete, "Pta5", kColumns, Row(7, 0, 3), {},
+        {"deleted",
+         sql::RowWrite::Delete,
+         "Pta5",
+         kColumns,
+         Row(7, 0, 3),
+         {},
          {"7 delete PartID:i7 a:i0 b:i3"}},
     };
     for (const WriteCase& c : cases) {
@@ -226,6 +256,40 @@ TEST(ChangeLog, EachWriteComesBackAsTheChangeItMade) {
         }
         EXPECT_EQ(read, c.expected) << c.name;
     }
+}
+
+TEST(ChangeLog, EveryValueComesBackOfItsKindAndExactly) {
+    const std::vector<StoredValue> row = {
+        StoredValue::Integer(0),
+        StoredValue::Integer(-1),
+        StoredValue::Integer(std::numeric_limits<int64_t>::min()),
+        StoredValue::Integer(std::numeric_limits<int64_t>::max()),
+        StoredValue::Integer(9007199254740993),
+        StoredValue::Real(2825.5),
+        StoredValue::Real(-0.0),
+        StoredValue::Real(4098),
+        StoredValue::Real(-12),
+        StoredValue::Real(9007199254740992.0),
+        StoredValue::Real(1e300),
+        StoredValue::Text("แหวนลูกสูบ"),
+        StoredValue::Text(""),
+        StoredValue::TextUtf8(QByteArray("a\0b", 3)),
+        StoredValue::Bytes(QByteArray("\0\1\xff", 3)),
+        StoredValue(),
+    };
+    QStringList columns;
+    for (size_t i = 0; i < row.size(); ++i)
+        columns << QString("c%1").arg(i);
+    journal::ChangeLogWriter log;
+    log.Add(sql::RowWrite::Insert, "Misc", columns, Written({}, row));
+    const std::vector<RowChange> read = Decoded(log);
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].columns.size(), row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        EXPECT_TRUE(read[0].columns[i].after == row[i])
+            << i << ": " << Shown(read[0].columns[i].after) << " for " << Shown(row[i]);
+    }
+    EXPECT_TRUE(std::signbit(read[0].columns[6].after.real())) << "-0.0 keeps its sign";
 }
 
 TEST(ChangeLog, WritesUndoneBeforeTheCommitAreForgottenAndEachEntryNamesItsTables) {
@@ -263,26 +327,84 @@ TEST(ChangeLog, ADamagedEntryIsRefusedNotMisread) {
     EXPECT_THROW(journal::DecodeChangeLog(otherFormat, writes), VelthornError);
 }
 
-TEST(JournalStore, AppendedEntriesFoldIntoTheRunWhenRead) {
+// Appends one write as a transaction's entry of the run.
+void AppendWrite(journal::JournalStore& store, int64_t run, sql::RowWrite write,
+                 std::vector<StoredValue> before, std::vector<StoredValue> after) {
+    journal::ChangeLogWriter log;
+    log.Add(write, "Pta5", kColumns, Written(std::move(before), std::move(after)));
+    store.Append(run, log.Tables(), log.Writes());
+}
+
+std::vector<std::string> Rendered(const std::vector<RowChange>& changes) {
+    std::vector<std::string> lines;
+    for (const RowChange& change : changes)
+        lines.push_back(change.KeyShown().toStdString() + " " + Render(change));
+    return lines;
+}
+
+TEST(JournalStore, AppendedEntriesFoldIntoTheRunWhenReadButAnUnfinishedRunsLastWaits) {
     Workspace workspace;
     auto store = journal::JournalStore::Open(workspace.Path("j.velthorn-log"), true);
-    const int64_t run = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
-    const auto append = [&](sql::RowWrite write, std::vector<StoredValue> before,
-                            std::vector<StoredValue> after) {
-        journal::ChangeLogWriter log;
-        log.Add(write, "Pta5", kColumns, Written(std::move(before), std::move(after)));
-        store->Append(run, log.Tables(), log.Writes());
+    const int64_t run =
+        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    AppendWrite(*store, run, sql::RowWrite::Update, Row(1, 1, 5), Row(1, 2, 5));
+    AppendWrite(*store, run, sql::RowWrite::Insert, {}, Row(2, 1, 1));
+    // The run has not finished: its last entry may stand for a commit that never happened.
+    EXPECT_EQ(Rendered(store->ChangesOf(run)), std::vector<std::string>{"1 update a:i1>i2"});
+    std::optional<journal::UncertainEntry> last = store->UncertainOf(run);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(Rendered(last->changes), std::vector<std::string>{"2 insert PartID:i2 a:i1 b:i1"});
+    // A later entry vouches for it, and is folded onto what was folded before.
+    AppendWrite(*store, run, sql::RowWrite::Update, Row(1, 2, 5), Row(1, 3, 6));
+    AppendWrite(*store, run, sql::RowWrite::Delete, Row(2, 1, 1), {});
+    EXPECT_EQ(
+        Rendered(store->ChangesOf(run)),
+        (std::vector<std::string>{"1 update a:i1>i3 b:i5>i6", "2 insert PartID:i2 a:i1 b:i1"}));
+    // Settled as having happened, the last is folded too; as not, it is dropped.
+    store->Settle(run, *store->UncertainOf(run), true);
+    EXPECT_EQ(Rendered(store->ChangesOf(run)),
+              std::vector<std::string>{"1 update a:i1>i3 b:i5>i6"});
+    AppendWrite(*store, run, sql::RowWrite::Update, Row(1, 3, 6), Row(1, 9, 9));
+    store->Settle(run, *store->UncertainOf(run), false);
+    EXPECT_FALSE(store->UncertainOf(run));
+    EXPECT_EQ(Rendered(store->ChangesOf(run)),
+              std::vector<std::string>{"1 update a:i1>i3 b:i5>i6"});
+    // A finished run's entries are all folded as they are read.
+    const int64_t next =
+        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    AppendWrite(*store, next, sql::RowWrite::Insert, {}, Row(3, 1, 1));
+    store->EndRun(next, journal::kFinished, {}, QDateTime::currentDateTime());
+    EXPECT_FALSE(store->UncertainOf(next));
+    EXPECT_EQ(store->CountChanges(next), 1);
+}
+
+TEST(SettleLastEntry, TheProductTellsWhetherTheCommitHappened) {
+    Workspace workspace;
+    const QString product = workspace.product();
+    Exec(product, "CREATE TABLE Pta5 (PartID INTEGER PRIMARY KEY, a, b)");
+    Exec(product, "INSERT INTO Pta5 VALUES (1, 2, 5), (3, 7, 7)");
+    sql::Connection connection{"cnData"};
+    connection.Open(sql::AccessConnectionString(product, false, "x"));
+    const struct {
+        const char* name;
+        std::vector<RowChange> changes;
+        bool happened;
+    } cases[] = {
+        {"an update whose values after are there", {Update(Row(1, 1, 5), Row(1, 2, 5))}, true},
+        {"an update whose values before are there", {Update(Row(1, 2, 5), Row(1, 4, 5))}, false},
+        {"a row added that is there", {Insert(Row(3, 7, 7))}, true},
+        {"a row added that is not", {Insert(Row(4, 1, 1))}, false},
+        {"a row deleted that is gone", {Delete(Row(9, 1, 1))}, true},
+        {"a row deleted that is still there", {Delete(Row(3, 7, 7))}, false},
+        {"a row changed since tells nothing", {Update(Row(1, 8, 8), Row(1, 9, 9))}, true},
+        {"one row that tells is enough",
+         {Update(Row(1, 8, 8), Row(1, 9, 9)), Update(Row(3, 6, 6), Row(3, 7, 7))},
+         true},
+        {"nothing", {}, true},
     };
-    append(sql::RowWrite::Update, Row(1, 1, 5), Row(1, 2, 5));
-    append(sql::RowWrite::Insert, {}, Row(2, 1, 1));
-    ASSERT_EQ(store->ChangesOf(run).size(), 2u);
-    // Appended after a read folded the first ones: folded onto them.
-    append(sql::RowWrite::Update, Row(1, 2, 5), Row(1, 3, 6));
-    append(sql::RowWrite::Delete, Row(2, 1, 1), {});
-    const std::vector<RowChange> changes = store->ChangesOf(run);
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(Render(changes[0]), "update a:i1>i3 b:i5>i6");
-    EXPECT_EQ(store->CountChanges(run), 1);
+    for (const auto& c : cases)
+        EXPECT_EQ(journal::ChangesHappened(connection, c.changes), c.happened) << c.name;
+    connection.Close();
 }
 
 // --- the journal file
@@ -290,17 +412,22 @@ TEST(JournalStore, AppendedEntriesFoldIntoTheRunWhenRead) {
 TEST(JournalStore, ValuesComeBackOfTheKindTheyWereRead) {
     Workspace workspace;
     auto store = journal::JournalStore::Open(workspace.Path("j.velthorn-log"), true);
-    const int64_t run = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    const int64_t run =
+        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
     // A row's values are packed in one entry, each led by its length: a text that looks like a
     // length, holds the separator or is empty comes back as it was.
-    const QStringList columns = {"PartID", "Whole", "Real", "Digits", "Thai",
-                                 "Nothing", "Bytes", "Colons", "Empty", "Negative"};
-    const std::vector<StoredValue> row = {
-        StoredValue::Integer(7),         StoredValue::Integer(9007199254740993),
-        StoredValue::Real(2825.5),       StoredValue::Text("0100"),
-        StoredValue::Text("แหวนลูกสูบ"), StoredValue(),
-        StoredValue::Bytes(QByteArray("\0\1x", 3)), StoredValue::Text("3:i4:t"),
-        StoredValue::Text(""),           StoredValue::Integer(-12)};
+    const QStringList columns = {"PartID",  "Whole", "Real",   "Digits", "Thai",
+                                 "Nothing", "Bytes", "Colons", "Empty",  "Negative"};
+    const std::vector<StoredValue> row = {StoredValue::Integer(7),
+                                          StoredValue::Integer(9007199254740993),
+                                          StoredValue::Real(2825.5),
+                                          StoredValue::Text("0100"),
+                                          StoredValue::Text("แหวนลูกสูบ"),
+                                          StoredValue(),
+                                          StoredValue::Bytes(QByteArray("\0\1x", 3)),
+                                          StoredValue::Text("3:i4:t"),
+                                          StoredValue::Text(""),
+                                          StoredValue::Integer(-12)};
     store->Merge(run, {journal::ChangeOfInsert("Pta5", columns, {"PartID"}, row)});
     const std::vector<RowChange> read = store->ChangesOf(run);
     ASSERT_EQ(read.size(), 1u);
@@ -315,8 +442,10 @@ TEST(JournalStore, ValuesComeBackOfTheKindTheyWereRead) {
 TEST(JournalStore, ARowsChangesFoldAcrossCommitsAndVanishWhenItEndsAsItBegan) {
     Workspace workspace;
     auto store = journal::JournalStore::Open(workspace.Path("j.velthorn-log"), true);
-    const int64_t run = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
-    const int64_t other = store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    const int64_t run =
+        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+    const int64_t other =
+        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
     store->Merge(run, {Update(Row(1, 1, 5), Row(1, 2, 5))});
     store->Merge(other, {Update(Row(1, 2, 5), Row(1, 4, 5))});
     store->Merge(run, {Update(Row(1, 2, 5), Row(1, 3, 6)), Insert(Row(2, 1, 1))});
@@ -334,7 +463,8 @@ TEST(JournalStore, RunsAKilledProgramLeftOpenAreStoppedAndAnotherFileIsRefused) 
     const QString path = workspace.Path("j.velthorn-log");
     {
         auto store = journal::JournalStore::Open(path, true);
-        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {"list.db", 10, "ab"}, QDateTime::currentDateTime());
+        store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {"list.db", 10, "ab"},
+                        QDateTime::currentDateTime());
     }
     journal::JournalRun next(path, journal::kKindUpdate, 0, "p", "bulk", {});
     const std::vector<journal::RunRecord> runs = next.store().Runs();
@@ -360,8 +490,7 @@ TEST(JournalPlace, BesideTheFileUnderANameNoOtherFileOfItsCanTake) {
     // The backup rotation never takes the journal (nor its own companions) for a backup.
     { journal::JournalRun run(journalFile, journal::kKindUpdate, 0, "p", "bulk", {}); }
     for (int i = 0; i < sql::kBackupsKept + 2; ++i) {
-        sql::WriteBackup(workspace.product(),
-                         QDateTime(QDate(2024, 1, 1), QTime(0, 0, i)));
+        sql::WriteBackup(workspace.product(), QDateTime(QDate(2024, 1, 1), QTime(0, 0, i)));
     }
     for (const QString& backup : sql::BackupsOf(workspace.product()))
         EXPECT_FALSE(backup.contains("velthorn-log")) << backup.toStdString();
@@ -379,10 +508,8 @@ TEST(JournalPlace, OneFilePerServerAndDatabaseUnderASafeName) {
         const char* text;
         const char* safe;
     } cases[] = {
-        {"Sarnovik", "sarnovik"},
-        {"SHOP\\SQLEXPRESS", "shop%5Csqlexpress"},
-        {"../etc", "%2E.%2Fetc"},
-        {"ร้าน", "%E0%B8%A3%E0%B9%89%E0%B8%B2%E0%B8%99"},
+        {"Sarnovik", "sarnovik"},   {"SHOP\\SQLEXPRESS", "shop%5Csqlexpress"},
+        {"../etc", "%2E.%2Fetc"},   {"ร้าน", "%E0%B8%A3%E0%B9%89%E0%B8%B2%E0%B8%99"},
         {"a:b*c?", "a%3Ab%2Ac%3F"},
     };
     for (const auto& c : cases)
@@ -403,14 +530,17 @@ class Capture : public ::testing::Test {
         if (!sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees no row changes";
         Exec(workspace.product(),
              "CREATE TABLE Pta5 (PartID INTEGER PRIMARY KEY, PartNO TEXT, Price CURRENCY, Note)");
-        Exec(workspace.product(), "INSERT INTO Pta5 VALUES (1, 'A', 100, NULL), (2, 'B', 200, 'x')");
+        Exec(workspace.product(),
+             "INSERT INTO Pta5 VALUES (1, 'A', 100, NULL), (2, 'B', 200, 'x')");
         run = std::make_unique<journal::JournalRun>(workspace.Path("j.velthorn-log"),
                                                     journal::kKindUpdate, 0, "p", "bulk",
                                                     journal::ListFile{});
         connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
         connection.SetChangeCapture(run->capture());
     }
+    // What the run journalled, once it finished.
     std::vector<std::string> Journalled() {
+        run->End(journal::kFinished, {});
         std::vector<std::string> lines;
         for (const RowChange& change : run->store().ChangesOf(run->number()))
             lines.push_back(change.table.toStdString() + " " + change.KeyShown().toStdString() +
@@ -459,6 +589,33 @@ TEST_F(Capture, WorkTablesTheTemporarySchemaAndOtherDatabasesAreNotJournalled) {
     connection.Execute("UPDATE Pta5 SET PartNO = 'A2' WHERE PartID = 1");
     connection.Close();
     EXPECT_EQ(Journalled(), std::vector<std::string>({"Pta5 1 update PartNO:t'A'>t'A2'"}));
+}
+
+TEST_F(Capture, AKilledRunsLastEntryCountsOnlyWhereTheProductShowsItsCommit) {
+    connection.Execute("UPDATE Pta5 SET Price = 130 WHERE PartID = 1");
+    connection.CommitBatch();
+    connection.Execute("UPDATE Pta5 SET Price = 140 WHERE PartID = 1");
+    connection.CommitBatch();
+    // Killed after the journal took a third commit's writes, before the product committed them.
+    journal::ChangeLogWriter log;
+    const QStringList columns = {"PartID", "PartNO", "Price", "Note"};
+    const auto row = [](int64_t price) {
+        return std::vector<StoredValue>{StoredValue::Integer(1), StoredValue::Text("A"),
+                                        StoredValue::Integer(price), StoredValue()};
+    };
+    log.Add(sql::RowWrite::Update, "Pta5", columns, Written(row(140), row(150)));
+    run->store().Append(run->number(), log.Tables(), log.Writes());
+    const std::vector<RowChange> held = run->store().ChangesOf(run->number());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(Render(held[0]), "update Price:i100>i140") << "the third entry waits";
+    ASSERT_TRUE(run->store().UncertainOf(run->number()));
+    // The product holds the third entry's values before: it never happened, and is dropped.
+    journal::SettleLastEntry(run->store(), run->number(), connection);
+    const std::vector<RowChange> settled = run->store().ChangesOf(run->number());
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(Render(settled[0]), "update Price:i100>i140");
+    EXPECT_FALSE(run->store().UncertainOf(run->number()));
+    connection.Close();
 }
 
 TEST_F(Capture, ReopenedConnectionsGoOnIntoTheSameRunAndAForgottenCaptureSeesNothing) {

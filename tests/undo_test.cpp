@@ -113,13 +113,13 @@ std::vector<EngineAndVersion> Cases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllVersions, UndoEveryVersion, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<EngineAndVersion>& info) {
-                             QString name = info.param.version;
-                             name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
-                             return (name + (info.param.rowByRow ? "_rows" : "_bulk"))
-                                 .toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllVersions, UndoEveryVersion, ::testing::ValuesIn(Cases()),
+    [](const ::testing::TestParamInfo<EngineAndVersion>& info) {
+        QString name = info.param.version;
+        name.replace(QRegularExpression("[^A-Za-z0-9]"), "_");
+        return (name + (info.param.rowByRow ? "_rows" : "_bulk")).toStdString();
+    });
 
 // The parts whose price the run changed: PartID|PartNO|price before|price after.
 QStringList PricesChanged(const QString& beforeFile, const QString& afterFile) {
@@ -163,7 +163,8 @@ TEST_F(UndoAfterChanges, APriceChangedByHandIsKeptAndListedTheRestPutBack) {
     // Listed: its table and key, what the run left and what is there now.
     const QRegularExpression line("Pta5\\s+" + byHand + "\\s+\\S.*Price\\s+\\S+\\s+1\\.5");
     EXPECT_TRUE(line.match(undo.out).hasMatch()) << undo.out.toStdString();
-    EXPECT_TRUE(undo.out.contains(QStringLiteral("ปล่อยไว้ตามเดิม  1  แถว"))) << undo.out.toStdString();
+    EXPECT_TRUE(undo.out.contains(QStringLiteral("ปล่อยไว้ตามเดิม  1  แถว")))
+        << undo.out.toStdString();
     for (const QString& other : changed.mid(1))
         EXPECT_EQ(Price(other.section('|', 0, 0)), other.section('|', 2, 2)) << other.toStdString();
 }
@@ -242,23 +243,24 @@ TEST_F(UndoAfterChanges, IsRefusedWhereItCannotBeTrueAndItsPreviewChangesNothing
 }
 
 TEST_F(UndoAfterChanges, APartsHistoryListsItsPriceAfterEachRun) {
-    const QString partNO = Value(demo.workspace.priceList(),
-                                 "SELECT PartNO FROM PriceList_1 WHERE Kind = '' AND PartNO LIKE '%-%' "
-                                 "ORDER BY PartNO "
-                                 "LIMIT 1")
-                               .toString();
+    const QString partNO =
+        Value(demo.workspace.priceList(),
+              "SELECT PartNO FROM PriceList_1 WHERE Kind = '' AND PartNO LIKE '%-%' "
+              "ORDER BY PartNO "
+              "LIMIT 1")
+            .toString();
     ASSERT_FALSE(partNO.isEmpty());
     for (const char* price : {"111.25", "222.5", "333"}) {
         Exec(demo.workspace.priceList(),
              QString("UPDATE PriceList_1 SET Price = %1 WHERE PartNO = '%2'").arg(price, partNO));
         ASSERT_EQ(RunVelthorn(demo.Paths()).exitCode, 0);
     }
-    const Outcome history =
-        RunVelthorn({"--history", "--data", product(), partNO});
+    const Outcome history = RunVelthorn({"--history", "--data", product(), partNO});
     ASSERT_EQ(history.exitCode, 0) << history.err.toStdString();
     // The part's own table, after the table of the runs.
     const QString out = history.out.mid(history.out.indexOf(QStringLiteral("ราคาของ")));
-    const QRegularExpression runs("(?m)^\\s*([123])\\s+\\d{4}-\\d\\d-\\d\\d .*\\s(111\\.25|222\\.5|333)\\s");
+    const QRegularExpression runs(
+        "(?m)^\\s*([123])\\s+\\d{4}-\\d\\d-\\d\\d .*\\s(111\\.25|222\\.5|333)\\s");
     QStringList seen;
     for (auto match = runs.globalMatch(out); match.hasNext();) {
         const auto m = match.next();
@@ -294,8 +296,8 @@ TEST_F(UndoAfterChanges, TheChangesWorkbookOpensInLibreOfficeWithTheRunsLinesAnd
         soffice,
         {"-env:UserInstallation=" + QUrl::fromLocalFile(demo.workspace.Path("lo")).toString(),
          "--headless", "--norestore", "--convert-to",
-         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1",
-         "--outdir", folder, book});
+         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1", "--outdir",
+         folder, book});
     ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
     const auto sheet = [&folder](const QString& name) {
         return CsvLines(folder + "/changes-" + name + ".csv");

@@ -7,13 +7,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -204,9 +204,8 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
         gridMenu << action->text();
     for (const QAction* action : Find<QPushButton>("cmdUpDate")->actions())
         buttonMenu << action->text();
-    EXPECT_EQ(gridMenu,
-              QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun, texts::kSaveChanges,
-                           texts::kUndoLast}));
+    EXPECT_EQ(gridMenu, QStringList({QStringLiteral("คัดลอก"), texts::kPreviewRun,
+                                     texts::kSaveChanges, texts::kUndoLast}));
     EXPECT_EQ(buttonMenu, QStringList({texts::kPreviewRun, texts::kSaveChanges, texts::kUndoLast}));
     EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
 
@@ -224,7 +223,8 @@ TEST_F(WindowTest, TheWindowsOwnButtonsAndMenusSpeakThai) {
             // Wide enough for either Thai name, which the box's own sizing (for its English
             // names) would cut.
             for (const QString& name : {texts::kShowDetails, texts::kHideDetails}) {
-                wideEnough = wideEnough && details->width() > details->fontMetrics().horizontalAdvance(name);
+                wideEnough =
+                    wideEnough && details->width() > details->fontMetrics().horizontalAdvance(name);
             }
             details->click();
             names << details->text();
@@ -279,8 +279,8 @@ TEST_F(WindowTest, EveryTextIsDrawnInAThaiFaceThatHoldsItsMarks) {
     window.show();
     QApplication::processEvents();
     for (const Placed& p : kControls) {
-        EXPECT_TRUE(thai.contains(face(Find<QWidget>(p.name)))) << p.name << ": "
-                                                                 << face(Find<QWidget>(p.name)).toStdString();
+        EXPECT_TRUE(thai.contains(face(Find<QWidget>(p.name))))
+            << p.name << ": " << face(Find<QWidget>(p.name)).toStdString();
     }
     // The captions keep the design's sizes; the button takes the form's default.
     EXPECT_EQ(Find<QLabel>("Label2")->font().pointSizeF(), 12);
@@ -293,8 +293,10 @@ TEST_F(WindowTest, EveryTextIsDrawnInAThaiFaceThatHoldsItsMarks) {
     EXPECT_EQ(face(grid->horizontalHeader()), face(grid));
     const QFontMetrics metrics(grid->font());
     const int row = grid->rowHeight(0);
-    QStringList texts = {QStringLiteral("น้ำมันเครื่อง"), QStringLiteral("ปั๊มน้ำ"), QStringLiteral("ผู้ใหญ่")};
-    for (int col = 0; col < grid->columnCount(); ++col) texts << window.GridText(0, col);
+    QStringList texts = {QStringLiteral("น้ำมันเครื่อง"), QStringLiteral("ปั๊มน้ำ"),
+                         QStringLiteral("ผู้ใหญ่")};
+    for (int col = 0; col < grid->columnCount(); ++col)
+        texts << window.GridText(0, col);
     for (const QString& text : texts) {
         const QRect ink = metrics.tightBoundingRect(text);
         const double baseline = (row - metrics.height()) / 2.0 + metrics.ascent();
@@ -440,7 +442,8 @@ TEST_F(WindowTest, TheLastRunIsPutBackFromTheMenusAfterAQuestionThatSaysWhat) {
     for (const auto& [table, rows] : before) {
         if (table == "LastID") continue;
         for (const QString& row : rows)
-            EXPECT_TRUE(undone.at(table).contains(row)) << table.toStdString() << ": " << row.toStdString();
+            EXPECT_TRUE(undone.at(table).contains(row))
+                << table.toStdString() << ": " << row.toStdString();
     }
     EXPECT_NE(undone, after);
 

@@ -5,11 +5,11 @@
 #include "base/Text.h"
 #include "db/DataConnection.h"
 #include "form/Texts.h"
+#include "form/UndoShown.h"
 #include "form/frmCorvatel.h"
 #include "journal/JournalPlace.h"
 #include "journal/JournalRun.h"
 #include "journal/UndoRun.h"
-#include "form/UndoShown.h"
 
 namespace velthorn {
 
@@ -48,17 +48,19 @@ frmCorvatel::UndoShown frmCorvatel::UndoLastRun(bool preview) {
         std::unique_ptr<sql::ProductFileLock>& lock;
         ~Unlock() { lock.reset(); }
     } unlock{productLock_};
-    const journal::UndoPlan plan = journal::PlanUndo(JournalPath(), QStringLiteral("last"));
+    const auto open = [this] {
+        auto connection = std::make_unique<sql::Connection>(QStringLiteral("cnUndo"));
+        db::OpenDataConnection(*connection, DataSettings());
+        return connection;
+    };
+    const journal::UndoPlan plan = journal::PlanUndo(JournalPath(), QStringLiteral("last"), open);
     const journal::UndoDone done = journal::CarryOutUndo(
-        plan, JournalPath(), file ? product : QString(), false, preview, [this] {
-            auto connection = std::make_unique<sql::Connection>(QStringLiteral("cnUndo"));
-            db::OpenDataConnection(*connection, DataSettings());
-            return connection;
-        });
+        plan, JournalPath(), file ? product : QString(), false, preview, open);
     const journal::RunCounts& c = done.result.counts;
     UndoShown shown;
-    shown.title = texts::UndoTitle(QString::number(plan.record.run),
-                                   plan.record.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    shown.title =
+        texts::UndoTitle(QString::number(plan.record.run),
+                         plan.record.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     shown.counts = texts::UndoCounts(c.putBack, c.leftAlone, c.addedRemoved, c.addedKept);
     for (const QStringList& row : UndoLinesShown(done.result.lines))
         shown.lines += row.join(QStringLiteral("  |  ")) + QStringLiteral("\n");
@@ -71,10 +73,10 @@ void frmCorvatel::BeginJournal(const QString& engine) {
     // bench/full-run.sh measures what the journal costs by a run without it; nothing else
     // turns it off.
     if (qEnvironmentVariableIsSet(journal::kBenchWithoutJournal)) return;
-    const QString product = view_.Value(Control::optAccess) == 1
-                                ? TrimBlanks(view_.Text(Control::txtDataSarnovik))
-                                : view_.Text(Control::txtServer) + QStringLiteral("/") +
-                                      view_.Text(Control::txtdbq);
+    const QString product =
+        view_.Value(Control::optAccess) == 1
+            ? TrimBlanks(view_.Text(Control::txtDataSarnovik))
+            : view_.Text(Control::txtServer) + QStringLiteral("/") + view_.Text(Control::txtdbq);
     journal_ = std::make_unique<journal::JournalRun>(
         JournalPath(), journal::kKindUpdate, 0, product, engine,
         journal::ListFileOf(TrimBlanks(view_.Text(Control::txtPriceList))));

@@ -112,8 +112,7 @@ inline QString SummaryNoBackup(const QString& lockFile) {
 // a run whose rows could not be seen row by row cannot be undone.
 inline QString SummaryJournal(const QString& path, const QString& run, bool rowsSeen) {
     return QStringLiteral("บันทึกการเปลี่ยนแปลงครั้งที่  ") + run + QStringLiteral("  ไว้ที่  ") + path +
-           (rowsSeen ? QString()
-                     : QStringLiteral("  (ไม่มีรายการแถวที่เปลี่ยน จึงย้อนกลับไม่ได้)"));
+           (rowsSeen ? QString() : QStringLiteral("  (ไม่มีรายการแถวที่เปลี่ยน จึงย้อนกลับไม่ได้)"));
 }
 
 // --- the journal: undo, history and the changes workbook
@@ -134,8 +133,7 @@ inline QString UndoAddedKept(const QString& n) {
     return QStringLiteral("แถวที่เพิ่มเข้ามา  คงไว้  ") + n + QStringLiteral("  แถว");
 }
 // What an undo did (or, tried as a preview, would do), a line each.
-inline QString UndoCounts(qint64 putBack, qint64 leftAlone, qint64 addedRemoved,
-                          qint64 addedKept) {
+inline QString UndoCounts(qint64 putBack, qint64 leftAlone, qint64 addedRemoved, qint64 addedKept) {
     return UndoPutBack(QString::number(putBack)) + QStringLiteral("\n") +
            UndoLeftAlone(QString::number(leftAlone)) + QStringLiteral("\n") +
            UndoAddedRemoved(QString::number(addedRemoved)) + QStringLiteral("\n") +
@@ -152,7 +150,7 @@ inline const QString kUndoYes = QStringLiteral("ย้อน");
 inline const QString kUndoNo = QStringLiteral("ไม่ย้อน");
 // The rows the undo did not simply put back: their headings and what became of each.
 inline const QString kUndoHeadings[6] = {
-    QStringLiteral("ตาราง"), QStringLiteral("คีย์"),      QStringLiteral("ผล"),
+    QStringLiteral("ตาราง"), QStringLiteral("คีย์"),       QStringLiteral("ผล"),
     QStringLiteral("คอลัมน์"), QStringLiteral("ครั้งนั้นเป็น"), QStringLiteral("ตอนนี้เป็น"),
 };
 inline const QString kFateLeftAlone = QStringLiteral("เปลี่ยนไปหลังจากนั้น  ปล่อยไว้");
@@ -166,9 +164,9 @@ inline QString HistoryTitle(const QString& journal) {
     return QStringLiteral("ประวัติการปรับปรุง  ") + journal;
 }
 inline const QString kHistoryHeadings[9] = {
-    QStringLiteral("ครั้งที่"),    QStringLiteral("วันที่"),      QStringLiteral("งาน"),
-    QStringLiteral("ผล"),       QStringLiteral("รายการราคา"), QStringLiteral("ปรับปรุง"),
-    QStringLiteral("เพิ่มใหม่"),   QStringLiteral("ราคายังต่าง"), QStringLiteral("คืนค่าเดิม"),
+    QStringLiteral("ครั้งที่"),   QStringLiteral("วันที่"),        QStringLiteral("งาน"),
+    QStringLiteral("ผล"),     QStringLiteral("รายการราคา"), QStringLiteral("ปรับปรุง"),
+    QStringLiteral("เพิ่มใหม่"), QStringLiteral("ราคายังต่าง"),  QStringLiteral("คืนค่าเดิม"),
 };
 inline const QString kRunUpdate = QStringLiteral("ปรับปรุงราคา");
 inline QString RunUndo(const QString& run) {
@@ -183,8 +181,8 @@ inline const QString kNoRuns = QStringLiteral("ยังไม่มีการ
 // A part's prices across the runs.
 inline QString PartHistoryTitle(const QString& part, const QString& name, const QString& table,
                                 const QString& id) {
-    return QStringLiteral("ราคาของ  ") + part + QStringLiteral("  ") + name + QStringLiteral("  (") +
-           table + QStringLiteral("  รหัส ") + id + QStringLiteral(")");
+    return QStringLiteral("ราคาของ  ") + part + QStringLiteral("  ") + name +
+           QStringLiteral("  (") + table + QStringLiteral("  รหัส ") + id + QStringLiteral(")");
 }
 inline const QString kPartHistoryHeadings[4] = {
     QStringLiteral("ครั้งที่"),
@@ -224,19 +222,19 @@ inline const QString kChangesPricesDown = QStringLiteral("ราคาลง (�
 inline const QString kChangesChartTitle = QStringLiteral("จำนวนราคาที่เปลี่ยนตามช่วงที่เปลี่ยน");
 // The bands of how far a price moved, from down more than 10 % to up more than 20 %.
 inline const QString kPriceBands[7] = {
-    QStringLiteral("ลดลงมากกว่า 10 %"),    QStringLiteral("ลดลง 5 ถึง 10 %"),
-    QStringLiteral("ลดลงน้อยกว่า 5 %"),    QStringLiteral("เพิ่มขึ้นไม่เกิน 5 %"),
-    QStringLiteral("เพิ่มขึ้น 5 ถึง 10 %"), QStringLiteral("เพิ่มขึ้น 10 ถึง 20 %"),
+    QStringLiteral("ลดลงมากกว่า 10 %"),  QStringLiteral("ลดลง 5 ถึง 10 %"),
+    QStringLiteral("ลดลงน้อยกว่า 5 %"),   QStringLiteral("เพิ่มขึ้นไม่เกิน 5 %"),
+    QStringLiteral("เพิ่มขึ้น 5 ถึง 10 %"),  QStringLiteral("เพิ่มขึ้น 10 ถึง 20 %"),
     QStringLiteral("เพิ่มขึ้นมากกว่า 20 %"),
 };
 inline const QString kPriceHeadings[8] = {
-    QStringLiteral("รหัสสินค้า"), QStringLiteral("รายการ"),    QStringLiteral("รุ่น"),
-    QStringLiteral("ราคาเก่า"),  QStringLiteral("ราคาใหม่"),   QStringLiteral("เปลี่ยน %"),
+    QStringLiteral("รหัสสินค้า"),    QStringLiteral("รายการ"),     QStringLiteral("รุ่น"),
+    QStringLiteral("ราคาเก่า"),    QStringLiteral("ราคาใหม่"),    QStringLiteral("เปลี่ยน %"),
     QStringLiteral("ราคาขายเก่า"), QStringLiteral("ราคาขายใหม่"),
 };
 inline const QString kAddedHeadings[6] = {
     QStringLiteral("รหัสสินค้า"), QStringLiteral("รายการ"), QStringLiteral("รุ่น"),
-    QStringLiteral("เบอร์แทน"),  QStringLiteral("ราคา"),   QStringLiteral("ราคาขาย"),
+    QStringLiteral("เบอร์แทน"), QStringLiteral("ราคา"),   QStringLiteral("ราคาขาย"),
 };
 inline const QString kTextChangeHeadings[4] = {
     QStringLiteral("รหัสสินค้า"),

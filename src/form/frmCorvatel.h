@@ -10,11 +10,11 @@
 #include <functional>
 #include <memory>
 
+#include "db/DataConnection.h"
 #include "form/FormView.h"
 #include "form/RunProgress.h"
 #include "form/RunSummary.h"
 #include "form/SupplierFiles.h"
-#include "db/DataConnection.h"
 #include "journal/RunChanges.h"
 #include "merge/BulkOptions.h"
 #include "merge/MergeContext.h"

@@ -1,6 +1,7 @@
 #include "journal/ChangeLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/Error.h"
@@ -22,7 +23,16 @@ enum Record : char {
     kInsert = 'I',      // every column after
     kDelete = 'D',      // every column before
 };
-enum ValueKind : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3, kBytes = 4 };
+enum ValueKind : char {
+    kNull = 0,
+    kInteger = 1,
+    kReal = 2,
+    kText = 3,
+    kBytes = 4,
+    kWholeReal = 5,  // a real of no fraction, not negative, held as its whole number
+};
+// Below 2^53 every whole number is a real exactly.
+constexpr double kWholeRealLimit = 9007199254740992.0;
 
 void AppendNumber(QByteArray& out, uint64_t number) {
     // Seven bits a byte, the high bit set on all but the last.
@@ -48,14 +58,22 @@ void AppendValue(QByteArray& out, const StoredValue& value) {
             out += kNull;
             return;
         case StoredValue::Kind::Integer: {
+            // Zigzag, then seven bits a byte: identifiers and small amounts take a few bytes.
             out += kInteger;
-            const int64_t number = value.integer();
-            AppendEight(out, &number);
+            const auto number = static_cast<uint64_t>(value.integer());
+            AppendNumber(out, (number << 1) ^ (value.integer() < 0 ? ~uint64_t{0} : 0));
             return;
         }
         case StoredValue::Kind::Real: {
-            out += kReal;
             const double number = value.real();
+            // A whole amount as its whole number (a real still): most prices are.
+            if (number >= -kWholeRealLimit && number <= kWholeRealLimit &&
+                number == std::trunc(number) && !std::signbit(number)) {
+                out += kWholeReal;
+                AppendNumber(out, static_cast<uint64_t>(number));
+                return;
+            }
+            out += kReal;
             AppendEight(out, &number);
             return;
         }
@@ -106,14 +124,19 @@ class Reader {
             case kNull:
                 return {};
             case kInteger: {
-                int64_t number = 0;
-                Eight(&number);
-                return StoredValue::Integer(number);
+                const uint64_t zigzag = Number();
+                return StoredValue::Integer(
+                    static_cast<int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1)));
             }
             case kReal: {
                 double number = 0;
                 Eight(&number);
                 return StoredValue::Real(number);
+            }
+            case kWholeReal: {
+                const uint64_t whole = Number();
+                if (whole > static_cast<uint64_t>(kWholeRealLimit)) Damaged();
+                return StoredValue::Real(static_cast<double>(whole));
             }
             case kText:
                 return StoredValue::TextUtf8(Bytes());
@@ -156,8 +179,7 @@ struct DecodedTable {
 };
 }  // namespace
 
-ChangeLogWriter::Table& ChangeLogWriter::TableOf(const QString& table,
-                                                  const QStringList& columns) {
+ChangeLogWriter::Table& ChangeLogWriter::TableOf(const QString& table, const QStringList& columns) {
     auto it = tables_.find(table);
     if (it == tables_.end() || it->second.columns != columns) {
         // A shape not seen before (a table made again with other columns) is a table of its own.
@@ -285,8 +307,8 @@ std::vector<RowChange> DecodeChangeLog(const QByteArray& tableBytes, const QByte
                     if (position >= count) Reader::Damaged();
                     ColumnChange column{position, table.columns[position], false, writes.Value(),
                                         writes.Value()};
-                    const auto at = std::find(table.keyPositions.begin(),
-                                              table.keyPositions.end(), position);
+                    const auto at =
+                        std::find(table.keyPositions.begin(), table.keyPositions.end(), position);
                     if (at != table.keyPositions.end()) {
                         column.key = true;
                         key[static_cast<size_t>(at - table.keyPositions.begin())] = column.before;

@@ -72,8 +72,7 @@ std::vector<PartHistory> HistoryOfPart(JournalStore& store, sql::Connection& con
             const std::vector<std::pair<int64_t, RowChange>> changes =
                 store.ChangesOfRow(table, key);
             const std::vector<sql::StoredValue> values = DecodeKey(key);
-            if (values.size() != 1 || values[0].kind() != sql::StoredValue::Kind::Integer)
-                continue;
+            if (values.size() != 1 || values[0].kind() != sql::StoredValue::Kind::Integer) continue;
             PartHistory history;
             history.table = table;
             history.partId = values[0].integer();

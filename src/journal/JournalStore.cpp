@@ -96,9 +96,9 @@ class JournalStore::Statement {
             case SQLITE_FLOAT:
                 return StoredValue::Real(sqlite3_column_double(statement_, column));
             case SQLITE_TEXT:
-                return StoredValue::TextUtf8(
-                    QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
-                               sqlite3_column_bytes(statement_, column)));
+                return StoredValue::TextUtf8(QByteArray(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement_, column)),
+                    sqlite3_column_bytes(statement_, column)));
             case SQLITE_BLOB:
                 return StoredValue::Bytes(
                     QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
@@ -168,9 +168,8 @@ std::unique_ptr<JournalStore> JournalStore::Open(const QString& path, bool creat
     const QByteArray name = QFile::encodeName(path);
 #endif
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        name.constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     std::unique_ptr<JournalStore> store(new JournalStore(db, path));
     if (rc != SQLITE_OK) store->Fail(QStringLiteral("cannot open the journal"));
     sqlite3_busy_timeout(db, kBusyMillis);
@@ -233,9 +232,9 @@ void JournalStore::Exec(const QString& sql) {
 }
 
 void JournalStore::Fail(const QString& what) const {
-    throw VelthornError(QStringLiteral("%1: %2: %3")
-                            .arg(what, path_,
-                                 QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory")));
+    throw VelthornError(
+        QStringLiteral("%1: %2: %3")
+            .arg(what, path_, QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : "out of memory")));
 }
 
 int64_t JournalStore::BeginRun(const QString& kind, int64_t undoes, const QString& product,
@@ -340,14 +339,15 @@ void JournalStore::Append(int64_t run, const QByteArray& tables, const QByteArra
 
 void JournalStore::FoldPending() {
     // One entry per transaction of the journal: a run appending entries meanwhile waits for one
-    // entry's fold at most.
-    const auto anyPending = [this] { return Statement(*this, sj::SelectFirstPending()).Step(); };
+    // entry's fold at most. The last entry of a run that did not finish may describe a commit
+    // that never happened: it waits for Settle.
+    const auto anyPending = [this] { return Statement(*this, sj::SelectFirstFoldable()).Step(); };
     while (anyPending()) {
         Transaction transaction([this](const QString& sql) { Exec(sql); });
         int64_t seq = 0, run = 0;
         std::vector<RowChange> changes;
         {
-            Statement first(*this, sj::SelectFirstPending());
+            Statement first(*this, sj::SelectFirstFoldable());
             if (!first.Step()) return;
             seq = first.Integer(0);
             run = first.Integer(1);
@@ -359,6 +359,22 @@ void JournalStore::FoldPending() {
     }
 }
 
+std::optional<UncertainEntry> JournalStore::UncertainOf(int64_t run) {
+    FoldPending();
+    Statement last(*this, sj::SelectLastPendingOfRun());
+    last.Bind(run);
+    if (!last.Step()) return std::nullopt;
+    return UncertainEntry{last.Integer(0),
+                          FoldWrites(DecodeChangeLog(last.Bytes(1), last.Bytes(2)))};
+}
+
+void JournalStore::Settle(int64_t run, const UncertainEntry& entry, bool happened) {
+    Transaction transaction([this](const QString& sql) { Exec(sql); });
+    if (happened) MergeInTransaction(run, entry.changes);
+    Statement(*this, sj::DeletePending()).Bind(entry.seq).Run();
+    transaction.Commit();
+}
+
 void JournalStore::Merge(int64_t run, const std::vector<RowChange>& changes) {
     if (changes.empty()) return;
     Transaction transaction([this](const QString& sql) { Exec(sql); });
@@ -366,8 +382,7 @@ void JournalStore::Merge(int64_t run, const std::vector<RowChange>& changes) {
     transaction.Commit();
 }
 
-void JournalStore::MergeInTransaction(int64_t run, const std::vector<RowChange>& changes) {
-    // A row changed several times in the batch is folded first: one look in the file per row.
+std::vector<RowChange> FoldWrites(const std::vector<RowChange>& changes) {
     std::vector<RowChange> folded;
     std::unordered_map<QByteArray, size_t> index;
     folded.reserve(changes.size());
@@ -383,12 +398,21 @@ void JournalStore::MergeInTransaction(int64_t run, const std::vector<RowChange>&
         if (merged) {
             folded[it->second] = std::move(*merged);
         } else {
-            // Nothing left of it: marked by an empty table, passed over below; a later change
-            // of the row starts afresh.
+            // Nothing left of it: marked by an empty table, removed below; a later change of
+            // the row starts afresh.
             folded[it->second].table.clear();
             index.erase(it);
         }
     }
+    folded.erase(std::remove_if(folded.begin(), folded.end(),
+                                [](const RowChange& c) { return c.table.isEmpty(); }),
+                 folded.end());
+    return folded;
+}
+
+void JournalStore::MergeInTransaction(int64_t run, const std::vector<RowChange>& changes) {
+    // A row changed several times in the batch is folded first: one look in the file per row.
+    const std::vector<RowChange> folded = FoldWrites(changes);
     // Only a run that holds changes already may hold an earlier change of a row.
     bool held = false;
     {
@@ -397,7 +421,6 @@ void JournalStore::MergeInTransaction(int64_t run, const std::vector<RowChange>&
         held = any.Step();
     }
     for (const RowChange& change : folded) {
-        if (change.table.isEmpty()) continue;
         int64_t id = 0;
         std::optional<RowChange> earlier;
         if (held) {
@@ -518,7 +541,7 @@ QStringList JournalStore::ChangedTables() {
 }
 
 std::vector<std::pair<int64_t, RowChange>> JournalStore::ChangesOfRow(const QString& table,
-                                                                     const QByteArray& key) {
+                                                                      const QByteArray& key) {
     FoldPending();
     std::vector<std::pair<int64_t, RowChange>> changes;
     Statement select(*this, sj::SelectChangesOfRow());

@@ -70,6 +70,16 @@ struct ReportEntry {
     QString newPart, code, name, model, oldPrice, newPrice;
 };
 
+// The writes of a transaction the journal took but whose commit it cannot vouch for.
+struct UncertainEntry {
+    int64_t seq = 0;
+    std::vector<RowChange> changes;  // one per row, from its first value to its last
+};
+
+// A transaction's writes folded per row: the first value before and the last after, rows that
+// end as they began left out; in the order each row was first written.
+std::vector<RowChange> FoldWrites(const std::vector<RowChange>& changes);
+
 class JournalStore {
   public:
     ~JournalStore();
@@ -94,9 +104,14 @@ class JournalStore {
     // Appends the packed writes of one product transaction (ChangeLog.h): one statement, on disk
     // when this returns. They are folded into the run's changes when the journal is read.
     void Append(int64_t run, const QByteArray& tables, const QByteArray& writes);
-    // Folds every appended entry, oldest first, into what its run changed so far. The readers
-    // below fold first.
+    // Folds every appended entry, oldest first, into what its run changed so far; not the last
+    // of a run that did not finish (killed, failed, or still running), which may describe a
+    // commit that never happened. The readers below fold first.
     void FoldPending();
+    // That last entry of a run, its writes folded per row; none when there is none.
+    std::optional<UncertainEntry> UncertainOf(int64_t run);
+    // Folds it into the run's changes where the product shows that it happened, else drops it.
+    void Settle(int64_t run, const UncertainEntry& entry, bool happened);
     // Folds the changes into what the run changed so far: a row's first value before and last
     // value after. One transaction, on disk when this returns.
     void Merge(int64_t run, const std::vector<RowChange>& changes);
@@ -115,7 +130,7 @@ class JournalStore {
     QStringList ChangedTables();
     // The changes of one row across the runs, with the run of each, oldest run first.
     std::vector<std::pair<int64_t, RowChange>> ChangesOfRow(const QString& table,
-                                                           const QByteArray& key);
+                                                            const QByteArray& key);
     // The keys of the rows of `table` whose `column` held the text `value` before or after a
     // change.
     std::vector<QByteArray> KeysHolding(const QString& table, const QString& column,
@@ -129,9 +144,8 @@ class JournalStore {
     void Exec(const QString& sql);
     [[noreturn]] void Fail(const QString& what) const;
     void CreateIfEmpty(bool created);
-    static RowChange Stored(const QString& table, const QString& keyColumns,
-                            const QByteArray& key, const QString& op, int64_t copies,
-                            const QByteArray& values);
+    static RowChange Stored(const QString& table, const QString& keyColumns, const QByteArray& key,
+                            const QString& op, int64_t copies, const QByteArray& values);
     void MergeInTransaction(int64_t run, const std::vector<RowChange>& changes);
     // Returns the change's id.
     int64_t Write(int64_t run, int64_t id, const RowChange& change);

@@ -36,15 +36,20 @@ QString PartFacts::Name() const {
 
 PartFacts ReadPart(sql::Connection& connection, const QString& table, int64_t partId,
                    const schema::PriceColumns& prices) {
-    const QStringList columns = {QStringLiteral("Kind"),  QStringLiteral("PartNO"),
-                                 QStringLiteral("EName"), QStringLiteral("TName"),
-                                 QStringLiteral("Model"), prices.price,
+    const QStringList columns = {QStringLiteral("Kind"),
+                                 QStringLiteral("PartNO"),
+                                 QStringLiteral("EName"),
+                                 QStringLiteral("TName"),
+                                 QStringLiteral("Model"),
+                                 prices.price,
                                  prices.sale};
     sql::Recordset row;
-    row.Open(schema::LiteralText(sj::SelectRow(table, columns,
-                                               {{QStringLiteral("PartID"), QVariant(static_cast<qlonglong>(partId))}}),
-                                 connection.dialect()),
-             connection);
+    row.Open(
+        schema::LiteralText(
+            sj::SelectRow(table, columns,
+                          {{QStringLiteral("PartID"), QVariant(static_cast<qlonglong>(partId))}}),
+            connection.dialect()),
+        connection);
     PartFacts facts;
     if (!row.isEOF()) {
         const auto text = [&row](const QString& column) {

@@ -209,8 +209,8 @@ std::optional<RowChange> Compose(const RowChange& earlier, const RowChange& late
         result.columns = later.columns;
         for (ColumnChange& column : result.columns) {
             // The same values, held on the side the operation reads.
-            const StoredValue value = later.operation == Operation::Insert ? column.after
-                                                                          : column.before;
+            const StoredValue value =
+                later.operation == Operation::Insert ? column.after : column.before;
             column.before = result.operation == Operation::Delete ? value : StoredValue();
             column.after = result.operation == Operation::Insert ? value : StoredValue();
         }

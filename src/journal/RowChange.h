@@ -23,9 +23,9 @@ Operation OperationNamed(const QString& name);
 struct ColumnChange {
     int position = 0;  // in the table's columns, from 0
     QString column;
-    bool key = false;          // one of the row's key columns (the same before and after)
-    sql::StoredValue before;   // an update's and a delete's
-    sql::StoredValue after;    // an update's and an insert's
+    bool key = false;         // one of the row's key columns (the same before and after)
+    sql::StoredValue before;  // an update's and a delete's
+    sql::StoredValue after;   // an update's and an insert's
 };
 
 struct RowChange {

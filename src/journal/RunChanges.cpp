@@ -1,5 +1,7 @@
 #include "journal/RunChanges.h"
 
+#include "journal/Settle.h"
+
 #include "journal/ProductReads.h"
 #include "schema/Currency.h"
 
@@ -49,6 +51,7 @@ RunChanges ChangesOfRun(JournalStore& store, sql::Connection& connection, int64_
     changes.run = store.Run(run).value_or(RunRecord{});
     changes.report = store.ReportLinesOf(run);
     const schema::PriceColumns prices = PriceColumnsOf(connection);
+    SettleLastEntry(store, run, connection);
     for (const RowChange& change : store.ChangesOf(run)) {
         if (!IsPartTable(change.table)) continue;
         if (change.operation == Operation::Insert) {
@@ -74,8 +77,8 @@ RunChanges ChangesOfRun(JournalStore& store, sql::Connection& connection, int64_
         const QString number = now.found ? now.Number() : change.KeyShown();
         for (const char* column : {"EName", "TName", "Model", "lAtNO"}) {
             if (const ColumnChange* c = change.Column(QLatin1String(column))) {
-                changes.texts.push_back({number, QLatin1String(column), c->before.Shown(),
-                                         c->after.Shown()});
+                changes.texts.push_back(
+                    {number, QLatin1String(column), c->before.Shown(), c->after.Shown()});
             }
         }
         const ColumnChange* price = change.Column(prices.price);
@@ -83,8 +86,8 @@ RunChanges ChangesOfRun(JournalStore& store, sql::Connection& connection, int64_
         PriceMove move;
         move.number = number;
         const QString tName = ValueAfter(change, QStringLiteral("TName"), now.tName);
-        move.name = tName.isEmpty() ? ValueAfter(change, QStringLiteral("EName"), now.eName)
-                                    : tName;
+        move.name =
+            tName.isEmpty() ? ValueAfter(change, QStringLiteral("EName"), now.eName) : tName;
         move.model = ValueAfter(change, QStringLiteral("Model"), now.model);
         move.oldPrice = AmountText(price->before);
         move.newPrice = AmountText(price->after);

@@ -36,9 +36,9 @@ QStringList KeyColumnsOf(const QString& table, const QStringList& columns) {
             const qsizetype at = columns.indexOf(key, 0);
             if (at < 0) {
                 // Spelt another way by the database: matched without regard to case.
-                const auto it = std::find_if(columns.begin(), columns.end(), [&key](const QString& c) {
-                    return c.compare(key, Qt::CaseInsensitive) == 0;
-                });
+                const auto it = std::find_if(
+                    columns.begin(), columns.end(),
+                    [&key](const QString& c) { return c.compare(key, Qt::CaseInsensitive) == 0; });
                 if (it == columns.end()) return {};
                 named << *it;
             } else {

@@ -95,10 +95,10 @@ class Undoing {
             gone = row.isEOF();
             for (const ColumnChange& column : change.columns) {
                 if (column.key) continue;
-                const QString left = (change.operation == Operation::Update ||
-                                      change.operation == Operation::Insert)
-                                         ? column.after.Shown()
-                                         : QString();
+                const QString left =
+                    (change.operation == Operation::Update || change.operation == Operation::Insert)
+                        ? column.after.Shown()
+                        : QString();
                 const QString now =
                     gone ? QString()
                          : sql::StoredValue::FromVariant(row.Field(column.column).raw()).Shown();
@@ -198,8 +198,8 @@ class Undoing {
                 ++result.counts.putBack;
             } else {
                 ++result.counts.leftAlone;
-                List(change, guard.condition.isEmpty() ? RowFate::LeftAlone
-                                                       : RowFate::IdentifierInUse);
+                List(change,
+                     guard.condition.isEmpty() ? RowFate::LeftAlone : RowFate::IdentifierInUse);
             }
             return;
         }

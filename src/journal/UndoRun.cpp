@@ -5,6 +5,7 @@
 #include "base/DatabaseFile.h"
 #include "base/Error.h"
 #include "journal/JournalRun.h"
+#include "journal/Settle.h"
 #include "sql/Backup.h"
 
 namespace velthorn::journal {
@@ -21,7 +22,7 @@ int64_t RunNamed(JournalStore& store, const QString& which) {
 }
 }  // namespace
 
-UndoPlan PlanUndo(const QString& journalPath, const QString& which) {
+UndoPlan PlanUndo(const QString& journalPath, const QString& which, const ProductOpener& open) {
     auto store = JournalStore::Open(journalPath, false);
     // Runs a killed program left without an end stopped: the caller holds the lock.
     store->StopUnendedRuns();
@@ -43,12 +44,16 @@ UndoPlan PlanUndo(const QString& journalPath, const QString& which) {
                                 .arg(number)
                                 .arg(undoneBy.front()));
     }
+    {
+        auto connection = open();
+        SettleLastEntry(*store, number, *connection);
+        connection->Close();
+    }
     return {*found, store->ChangesOf(number)};
 }
 
-UndoDone CarryOutUndo(const UndoPlan& plan, const QString& journalPath,
-                      const QString& productFile, bool removeAdded, bool preview,
-                      const std::function<std::unique_ptr<sql::Connection>()>& open) {
+UndoDone CarryOutUndo(const UndoPlan& plan, const QString& journalPath, const QString& productFile,
+                      bool removeAdded, bool preview, const ProductOpener& open) {
     UndoDone done;
     if (preview) {
         // Everything the undo does is rolled back at the end, and it is not journalled.

@@ -81,8 +81,8 @@ struct Formats {
 
 // One sheet: widths and the frozen, filtered heading row first, then the rows. The first error
 // of a cell is kept in `error`.
-lxw_worksheet* WriteSheet(lxw_workbook* workbook, const Formats& formats,
-                          const ReportSheet& data, lxw_error& error) {
+lxw_worksheet* WriteSheet(lxw_workbook* workbook, const Formats& formats, const ReportSheet& data,
+                          lxw_error& error) {
     const QByteArray sheetBytes = data.name.toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetBytes.constData());
     if (!sheet) {

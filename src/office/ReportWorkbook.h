@@ -1,9 +1,10 @@
 #pragma once
-// A report as an .xlsx workbook, written by libxlsxwriter: one sheet (or several, alike), the heading row bold, frozen
-// and filtered, column widths that fit their texts (Thai marks take no width), whole numbers and
-// amounts as number cells in a number format, everything else as text cells, so that a part
-// number keeps its zeros and a text starting with '=' stays text. A text longer than a cell holds
-// (32,767 characters) is cut and ends in a visible mark, never written whole.
+// A report as an .xlsx workbook, written by libxlsxwriter: one sheet (or several, alike), the
+// heading row bold, frozen and filtered, column widths that fit their texts (Thai marks take no
+// width), whole numbers and amounts as number cells in a number format, everything else as text
+// cells, so that a part number keeps its zeros and a text starting with '=' stays text. A text
+// longer than a cell holds (32,767 characters) is cut and ends in a visible mark, never written
+// whole.
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -92,8 +92,16 @@ QString InsertPending() {
     return QStringLiteral("INSERT INTO pending (run, tables, writes) VALUES (?, ?, ?)");
 }
 
-QString SelectFirstPending() {
-    return QStringLiteral("SELECT seq, run, tables, writes FROM pending ORDER BY seq LIMIT 1");
+QString SelectFirstFoldable() {
+    return QStringLiteral(
+        "SELECT seq, run, tables, writes FROM pending AS p WHERE seq < (SELECT max(seq) FROM "
+        "pending AS q WHERE q.run = p.run) OR EXISTS (SELECT 1 FROM runs AS r WHERE r.run = "
+        "p.run AND r.outcome = 'finished') ORDER BY seq LIMIT 1");
+}
+
+QString SelectLastPendingOfRun() {
+    return QStringLiteral(
+        "SELECT seq, tables, writes FROM pending WHERE run = ? ORDER BY seq DESC LIMIT 1");
 }
 
 QString DeletePending() {
@@ -144,8 +152,7 @@ QString SelectChangesOfRow() {
 }
 
 QString SelectKeysHolding() {
-    return QStringLiteral(
-        "SELECT key_value, vals FROM changes WHERE tbl = ? ORDER BY id");
+    return QStringLiteral("SELECT key_value, vals FROM changes WHERE tbl = ? ORDER BY id");
 }
 
 QString InsertReportLine() {

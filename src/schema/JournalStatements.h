@@ -16,24 +16,26 @@ namespace velthorn::schema::journal {
 QStringList CreateJournal();
 QString SelectFormat();
 QString InsertFormat();
-QString BeginRun();    // kind, undoes, started, product, engine, list name, size, sha256
+QString BeginRun();      // kind, undoes, started, product, engine, list name, size, sha256
 QString SetRunUnseen();  // why, run
-QString EndRun();  // ended, outcome, list rows, the eight counts, the four undo counts, run
+QString EndRun();        // ended, outcome, list rows, the eight counts, the four undo counts, run
 QString StopUnendedRuns();  // runs a killed program never ended
 QString SelectRuns();       // every run, oldest first (the columns of RunOf)
 QString SelectRun();        // run
 QString SelectUndoneBy();   // the finished undo runs of a run: run
-QString InsertPending();     // run, the tables and the writes of an entry
-QString SelectFirstPending();  // the oldest entry: seq, run, tables, writes
-QString DeletePending();     // seq
-QString SelectAnyChangeOfRun();  // run: a row when the run holds a change
-QString SelectChangeId();   // run, table, key: id, operation, copies, values
-QString InsertChange();     // run, table, key columns, key, operation, copies, values
-QString UpdateChange();     // operation, copies, values, id
-QString DeleteChange();     // id
-QString SelectChangesOfRun();  // run: id, table, key columns, key, operation, copies, values
-QString CountChangesOfRun();   // run
-QString SelectChangedTables();  // every table a run changed
+QString InsertPending();    // run, the tables and the writes of an entry
+// The oldest entry that is not the last of a run that did not finish: seq, run, tables, writes.
+QString SelectFirstFoldable();
+QString SelectLastPendingOfRun();  // run: seq, tables, writes
+QString DeletePending();           // seq
+QString SelectAnyChangeOfRun();    // run: a row when the run holds a change
+QString SelectChangeId();          // run, table, key: id, operation, copies, values
+QString InsertChange();            // run, table, key columns, key, operation, copies, values
+QString UpdateChange();            // operation, copies, values, id
+QString DeleteChange();            // id
+QString SelectChangesOfRun();      // run: id, table, key columns, key, operation, copies, values
+QString CountChangesOfRun();       // run
+QString SelectChangedTables();     // every table a run changed
 QString SelectChangesOfRow();  // table, key: id, run, table, key columns, key, operation, copies,
                                // values
 QString SelectKeysHolding();   // table: the key and the values of every change of its rows

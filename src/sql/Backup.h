@@ -48,10 +48,10 @@ struct Restored {
 // product database of a supported version); the product file may be missing or damaged (a
 // damaged one is kept beside it, renamed), but another sound database (a price list) or an
 // Access file is never replaced by it. An Access file's backup goes back as it is, in place of
-// the Access file (or where it is missing), while no program has that file open. A link, given for either, stands for the file it names. A
-// product file that another program holds is waited for up to `timeoutSeconds`, then the
-// restore stops and says so. Raises, changing nothing, when anything is wrong. One run or
-// restore at a time per product file.
+// the Access file (or where it is missing), while no program has that file open. A link, given for
+// either, stands for the file it names. A product file that another program holds is waited for up
+// to `timeoutSeconds`, then the restore stops and says so. Raises, changing nothing, when anything
+// is wrong. One run or restore at a time per product file.
 Restored RestoreBackup(const QString& backupGiven, const QString& databaseGiven,
                        int timeoutSeconds);
 

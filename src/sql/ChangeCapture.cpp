@@ -88,8 +88,8 @@ QStringList FirstColumn(sqlite3* sqlite, const QString& sql, const QString& boun
     if (sqlite3_prepare_v2(sqlite, text.constData(), -1, &statement, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite));
         sqlite3_finalize(statement);
-        throw VelthornError(QStringLiteral("cannot read the tables of the product database: %1")
-                                .arg(message));
+        throw VelthornError(
+            QStringLiteral("cannot read the tables of the product database: %1").arg(message));
     }
     const QByteArray value = bound.toUtf8();
     if (!bound.isNull()) sqlite3_bind_text(statement, 1, value.constData(), -1, SQLITE_STATIC);
@@ -127,11 +127,13 @@ void ChangeCapture::Attach(sqlite3* sqlite, const QString& backend) {
         sqlite3_rollback_hook(sqlite_, &OnRollbackHook, this);
         return;
     }
-    if (sink_) sink_->Unseen(QStringLiteral("the changes of a %1 connection are not seen row by row")
-                     .arg(backend));
+    if (sink_)
+        sink_->Unseen(
+            QStringLiteral("the changes of a %1 connection are not seen row by row").arg(backend));
 #else
     Q_UNUSED(sqlite);
-    if (sink_) sink_->Unseen(QStringLiteral("this build does not see the row changes of %1").arg(backend));
+    if (sink_)
+        sink_->Unseen(QStringLiteral("this build does not see the row changes of %1").arg(backend));
 #endif
 }
 

@@ -15,7 +15,7 @@ namespace velthorn::sql {
 class RowImage {
   public:
     virtual ~RowImage() = default;
-    virtual int count() const = 0;  // the table's columns
+    virtual int count() const = 0;                     // the table's columns
     virtual StoredValue Before(int column) const = 0;  // an update's and a delete's
     virtual StoredValue After(int column) const = 0;   // an update's and an insert's
     virtual bool Changed(int column) const = 0;        // an update's: after differs from before

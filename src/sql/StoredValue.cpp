@@ -105,8 +105,8 @@ void StoredValue::AppendEncoded(QByteArray& out) const {
             return;
         case Kind::Integer: {
             out += 'i';
-            const auto end = std::to_chars(digits, digits + sizeof digits,
-                                           static_cast<long long>(integer_)).ptr;
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, static_cast<long long>(integer_)).ptr;
             out.append(digits, end - digits);
             return;
         }

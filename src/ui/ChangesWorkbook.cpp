@@ -58,7 +58,8 @@ ReportSheet SummarySheet(const journal::RunChanges& changes, int* firstBandRow) 
                << QStringList{texts::kChangesInserted,
                               Count(c.insertedOwn + c.insertedReplacement + c.insertedAlternate)}
                << QStringList{texts::kChangesReportLines, Count(c.reportLines)}
-               << QStringList{texts::kChangesPricesUp, Count(static_cast<int64_t>(changes.up.size()))}
+               << QStringList{texts::kChangesPricesUp,
+                              Count(static_cast<int64_t>(changes.up.size()))}
                << QStringList{texts::kChangesPricesDown,
                               Count(static_cast<int64_t>(changes.down.size()))}
                << QStringList{};
@@ -71,14 +72,11 @@ ReportSheet SummarySheet(const journal::RunChanges& changes, int* firstBandRow) 
 ReportSheet PriceSheet(const QString& name, const std::vector<journal::PriceMove>& moves) {
     ReportSheet sheet{name, Columns(texts::kPriceHeadings, 8, {3, 4, 5, 6, 7}), {}};
     for (const journal::PriceMove& move : moves) {
-        sheet.rows << QStringList{move.number,
-                                  move.name,
-                                  move.model,
-                                  move.oldPrice,
-                                  move.newPrice,
-                                  move.percent ? QString::number(*move.percent, 'f', 2) : QString(),
-                                  move.oldSale,
-                                  move.newSale};
+        sheet.rows << QStringList{
+            move.number,   move.name,
+            move.model,    move.oldPrice,
+            move.newPrice, move.percent ? QString::number(*move.percent, 'f', 2) : QString(),
+            move.oldSale,  move.newSale};
     }
     return sheet;
 }
@@ -99,8 +97,8 @@ void WriteChangesWorkbook(const QString& path, const journal::RunChanges& change
     sheets << added;
     ReportSheet named{texts::kChangesTextsSheet, Columns(texts::kTextChangeHeadings, 4, {}), {}};
     for (const journal::TextChange& change : changes.texts) {
-        named.rows << QStringList{change.number, texts::ColumnMeaning(change.column),
-                                  change.before, change.after};
+        named.rows << QStringList{change.number, texts::ColumnMeaning(change.column), change.before,
+                                  change.after};
     }
     sheets << named;
     const QStringList headings = ReportHeadings();

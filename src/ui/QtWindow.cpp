@@ -5,11 +5,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,9 +250,9 @@ void QtWindow::SaveChanges() {
     try {
         const journal::RunChanges changes = form_->LastRunChanges();
         WriteChangesWorkbook(path, changes);
-        MsgBox(texts::ChangesWritten(QString::number(changes.run.run),
-                                     QDir::toNativeSeparators(path)),
-               vbOKOnly, QString());
+        MsgBox(
+            texts::ChangesWritten(QString::number(changes.run.run), QDir::toNativeSeparators(path)),
+            vbOKOnly, QString());
     } catch (const VelthornError& error) {
         MsgBox(texts::kChangesNotWritten, vbExclamation, error.message());
     }

@@ -90,8 +90,7 @@ class QtWindow : public QWidget, public FormView {
     void SaveChanges();
     void UndoLast();
     // A yes-or-no question, its buttons named, no the default; true for yes.
-    bool Ask(const QString& question, const QString& detail, const QString& yes,
-             const QString& no);
+    bool Ask(const QString& question, const QString& detail, const QString& yes, const QString& no);
 
     frmCorvatel* form_ = nullptr;
     std::function<void()> endProgram_;

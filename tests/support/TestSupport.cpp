@@ -136,14 +136,15 @@ QStringList Rows(const QString& path, const QString& sql) {
 std::map<QString, QStringList> TypedDump(const QString& path) {
     std::map<QString, QStringList> dump;
     for (const QString& table :
-         Rows(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                    "'sqlite_%' ORDER BY name")) {
+         Rows(path,
+              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+              "'sqlite_%' ORDER BY name")) {
         QStringList quoted;
         for (const QString& column :
              Rows(path, "SELECT name FROM pragma_table_info('" + table + "')"))
             quoted << "quote(\"" + column + "\")";
-        QStringList rows = Rows(path, "SELECT " + quoted.join(" || '|' || ") + " FROM \"" +
-                                          table + "\"");
+        QStringList rows =
+            Rows(path, "SELECT " + quoted.join(" || '|' || ") + " FROM \"" + table + "\"");
         std::sort(rows.begin(), rows.end());
         dump[table] = rows;
     }
