@@ -4,10 +4,10 @@
 
 # Packages to build and run the tool (Qt 6 with its SQLite and ODBC drivers, Thai fonts; zlib
 # for suppliers' workbooks, freexl for Excel 97-2003 files, libxlsxwriter for the workbooks the
-# tool writes).
+# tool writes, libcrypto for the SHA-256 of the lists the journal records).
 VELTHORN_RUN_PACKAGES=(g++ cmake ninja-build qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
                        unixodbc unixodbc-dev libsqlite3-dev fonts-thai-tlwg pkg-config
-                       mdbtools-dev zlib1g-dev libfreexl-dev libxlsxwriter-dev)
+                       mdbtools-dev zlib1g-dev libfreexl-dev libxlsxwriter-dev libssl-dev)
 # Packages the tests add: GoogleTest; a PostgreSQL server, its ODBC driver and the SQLite ODBC
 # driver, to prove the server path with real drivers; openpyxl and xlwt, to write suppliers'
 # workbooks as those libraries write them; LibreOffice Calc and Gnumeric, real spreadsheet

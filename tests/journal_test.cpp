@@ -4,6 +4,7 @@
 // place, which no backup rotation and no SQLite companion name can take for its own.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "sql/ChangeCapture.h"
 #include "sql/Connection.h"
 #include "sql/ConnectionKinds.h"
+#include "sql/UpdateTarget.h"
 #include "support/TestSupport.h"
 
 using namespace velthorn;
@@ -480,6 +482,41 @@ TEST(JournalStore, RunsAKilledProgramLeftOpenAreStoppedAndAnotherFileIsRefused) 
     EXPECT_THROW(journal::JournalStore::Open(workspace.product(), false), VelthornError);
 }
 
+TEST(JournalRun, TheListFileIsKnownByItsSizeAndSha256) {
+    Workspace workspace;
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(workspace.Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return workspace.Path(name);
+    };
+    QByteArray large(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 131) % 251);
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* sha256;  // null: Qt's own digest of the content
+    } cases[] = {
+        {"empty", QByteArray(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", QByteArray("abc"),
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"more than one block read", large, nullptr},
+    };
+    for (const auto& c : cases) {
+        const journal::ListFile list = journal::ListFileOf(write(c.name, c.content));
+        const QString expected =
+            c.sha256 ? QString::fromLatin1(c.sha256)
+                     : QString::fromLatin1(
+                           QCryptographicHash::hash(c.content, QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(list.sha256, expected) << c.name;
+        EXPECT_EQ(list.size, c.content.size()) << c.name;
+    }
+    const journal::ListFile missing = journal::ListFileOf(workspace.Path("none.db"));
+    EXPECT_EQ(missing.size, -1);
+    EXPECT_TRUE(missing.sha256.isEmpty());
+}
+
 TEST(JournalPlace, BesideTheFileUnderANameNoOtherFileOfItsCanTake) {
     Workspace workspace;
     { demo::ProductWriter product(workspace.product(), "V.31"); }
@@ -520,6 +557,39 @@ TEST(JournalPlace, OneFilePerServerAndDatabaseUnderASafeName) {
               workspace.Path("journals") + "/shop%5Csqlexpress--sarnovik.velthorn-log");
     EXPECT_NE(journal::JournalOfServer("shop", "a"), journal::JournalOfServer("shop", "b"));
     qunsetenv(journal::kJournalDirVariable);
+}
+
+// --- which columns an UPDATE sets, read from its text
+
+TEST(UpdateTarget, TheTableAndTheColumnsItSetsOrNothingWhenUnsure) {
+    const struct {
+        const char* sql;
+        const char* expected;  // "table: a, b" or "none"
+    } cases[] = {
+        {"UPDATE Pta5 SET Price = 1, Sale = 2 WHERE PartID = 7", "Pta5: Price, Sale"},
+        {"update [Pta5] set [Price]=?,\"Sale\"=? where PartID=?", "Pta5: Price, Sale"},
+        {"UPDATE main.Pta5 SET EName = 'a, b = (c' WHERE PartID = 1", "Pta5: EName"},
+        {"UPDATE Pta5 SET Price = (SELECT max(p, q) FROM vt_win WHERE k = 1), Sale = 3",
+         "Pta5: Price, Sale"},
+        {"UPDATE Pta5 SET Price = w.Price FROM vt_win AS w WHERE w.PartID = Pta5.PartID",
+         "Pta5: Price"},
+        {"UPDATE OR REPLACE SPG SET PartNO = 'x'", "SPG: PartNO"},
+        {"UPDATE SPG SET EName = CASE WHEN w.o IS NULL THEN SPG.EName ELSE w.v END, Price = "
+         "w.p FROM vt_win w WHERE w.PartID = SPG.PartID AND SPG.PartID IN (SELECT PartID FROM x)",
+         "SPG: EName, Price"},
+        {"UPDATE Pta5 SET (Price, Sale) = (1, 2)", "none"},
+        {"UPDATE Pta5 SET Price = 1 -- don't, Sale = 2", "none"},
+        {"UPDATE Pta5 SET Price = 'open", "none"},
+        {"UPDATE Pta5 SET Price = (1", "none"},
+        {"INSERT INTO Pta5 VALUES (1)", "none"},
+        {"UPDATE Pta5 WHERE PartID = 1", "none"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<sql::UpdateTarget> target = sql::UpdateTargetOf(c.sql);
+        const std::string read =
+            target ? (target->table + ": " + target->columns.join(", ")).toStdString() : "none";
+        EXPECT_EQ(read, c.expected) << c.sql;
+    }
 }
 
 // --- what a connection changes, as its capture shows it to the journal
@@ -589,6 +659,24 @@ TEST_F(Capture, WorkTablesTheTemporarySchemaAndOtherDatabasesAreNotJournalled) {
     connection.Execute("UPDATE Pta5 SET PartNO = 'A2' WHERE PartID = 1");
     connection.Close();
     EXPECT_EQ(Journalled(), std::vector<std::string>({"Pta5 1 update PartNO:t'A'>t'A2'"}));
+}
+
+TEST_F(Capture, AColumnATriggerChangesIsJournalledThoughTheStatementDoesNotSetIt) {
+    // The statement sets Price; the trigger's own update sets Note on the same row.
+    Exec(workspace.product(),
+         "CREATE TRIGGER NoteOnPrice AFTER UPDATE OF Price ON Pta5 BEGIN UPDATE Pta5 SET Note = "
+         "'priced' WHERE PartID = NEW.PartID; END");
+    connection.Close();
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    connection.Execute("UPDATE Pta5 SET Price = 110 WHERE PartID = 1");
+    // A key changed by the statement: the old row deleted, the new one added.
+    connection.Execute("UPDATE Pta5 SET PartID = 9 WHERE PartID = 2");
+    connection.Close();
+    EXPECT_EQ(Journalled(), std::vector<std::string>({
+                                "Pta5 1 update Price:i100>i110 Note:null>t'priced'",
+                                "Pta5 2 delete PartID:i2 PartNO:t'B' Price:i200 Note:t'x'",
+                                "Pta5 9 insert PartID:i9 PartNO:t'B' Price:i200 Note:t'x'",
+                            }));
 }
 
 TEST_F(Capture, AKilledRunsLastEntryCountsOnlyWhereTheProductShowsItsCommit) {

@@ -52,20 +52,20 @@ void AppendEight(QByteArray& out, const void* eight) {
     out.append(static_cast<const char*>(eight), 8);
 }
 
-void AppendValue(QByteArray& out, const StoredValue& value) {
-    switch (value.kind()) {
+void AppendValue(QByteArray& out, const RowImage::View& value) {
+    switch (value.kind) {
         case StoredValue::Kind::Null:
             out += kNull;
             return;
         case StoredValue::Kind::Integer: {
             // Zigzag, then seven bits a byte: identifiers and small amounts take a few bytes.
             out += kInteger;
-            const auto number = static_cast<uint64_t>(value.integer());
-            AppendNumber(out, (number << 1) ^ (value.integer() < 0 ? ~uint64_t{0} : 0));
+            const auto number = static_cast<uint64_t>(value.integer);
+            AppendNumber(out, (number << 1) ^ (value.integer < 0 ? ~uint64_t{0} : 0));
             return;
         }
         case StoredValue::Kind::Real: {
-            const double number = value.real();
+            const double number = value.real;
             // A whole amount as its whole number (a real still): most prices are.
             if (number >= -kWholeRealLimit && number <= kWholeRealLimit &&
                 number == std::trunc(number) && !std::signbit(number)) {
@@ -78,12 +78,10 @@ void AppendValue(QByteArray& out, const StoredValue& value) {
             return;
         }
         case StoredValue::Kind::Text:
-            out += kText;
-            AppendBytes(out, value.bytes());
-            return;
         case StoredValue::Kind::Bytes:
-            out += kBytes;
-            AppendBytes(out, value.bytes());
+            out += value.kind == StoredValue::Kind::Text ? kText : kBytes;
+            AppendNumber(out, static_cast<uint64_t>(value.size));
+            out.append(value.bytes, value.size);
             return;
     }
 }
@@ -227,8 +225,8 @@ void ChangeLogWriter::Add(RowWrite write, const QString& table, const QStringLis
             AppendNumber(body_, changed_.size());
             for (int i : changed_) {
                 AppendNumber(body_, static_cast<uint64_t>(i));
-                AppendValue(body_, row.Before(i));
-                AppendValue(body_, row.After(i));
+                AppendValue(body_, row.BeforeView(i));
+                AppendValue(body_, row.AfterView(i));
             }
             return;
         }
@@ -240,11 +238,11 @@ void ChangeLogWriter::Add(RowWrite write, const QString& table, const QStringLis
     AppendNumber(body_, static_cast<uint64_t>(entry.number));
     if (write != RowWrite::Insert) {
         for (int i = 0; i < count; ++i)
-            AppendValue(body_, row.Before(i));
+            AppendValue(body_, row.BeforeView(i));
     }
     if (write != RowWrite::Delete) {
         for (int i = 0; i < count; ++i)
-            AppendValue(body_, row.After(i));
+            AppendValue(body_, row.AfterView(i));
     }
 }
 

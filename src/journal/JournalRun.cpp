@@ -4,20 +4,53 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
+
+#if VELTHORN_OPENSSL_SHA256
+#include <openssl/evp.h>
+#endif
 
 #include "base/Error.h"
 
 namespace velthorn::journal {
+
+namespace {
+// The file's SHA-256 in hex, or a null text when it cannot be read whole.
+QString Sha256Of(QFile& file) {
+#if VELTHORN_OPENSSL_SHA256
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = file.read(block.data(), block.size());
+        if (read < 0) return {};
+        if (read == 0) break;
+        if (EVP_DigestUpdate(context.get(), block.constData(), static_cast<size_t>(read)) != 1)
+            return {};
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return {};
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex());
+#else
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) return {};
+    return QString::fromLatin1(hash.result().toHex());
+#endif
+}
+}  // namespace
 
 ListFile ListFileOf(const QString& path) {
     ListFile list;
     list.name = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return list;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) return list;
+    const QString sha256 = Sha256Of(file);
+    if (sha256.isNull()) return list;
     list.size = file.size();
-    list.sha256 = QString::fromLatin1(hash.result().toHex());
+    list.sha256 = sha256;
     return list;
 }
 

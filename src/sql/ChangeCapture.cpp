@@ -41,6 +41,34 @@ StoredValue ValueOf(sqlite3_value* value) {
     }
 }
 
+// A value where SQLite holds it: nothing is copied.
+RowImage::View ViewOf(sqlite3_value* value) {
+    RowImage::View view;
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            view.kind = StoredValue::Kind::Integer;
+            view.integer = sqlite3_value_int64(value);
+            break;
+        case SQLITE_FLOAT:
+            view.kind = StoredValue::Kind::Real;
+            view.real = sqlite3_value_double(value);
+            break;
+        case SQLITE_TEXT:
+            view.kind = StoredValue::Kind::Text;
+            view.bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            view.size = sqlite3_value_bytes(value);
+            break;
+        case SQLITE_BLOB:
+            view.kind = StoredValue::Kind::Bytes;
+            view.bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            view.size = sqlite3_value_bytes(value);
+            break;
+        default:
+            break;
+    }
+    return view;
+}
+
 // The same kind and content, compared where they lie (most writes leave most columns as they
 // were: nothing is copied for them).
 bool Same(sqlite3_value* a, sqlite3_value* b) {
@@ -191,11 +219,19 @@ namespace {
 // The row SQLite is about to write, read through its pre-update interface.
 class PreUpdateRow : public RowImage {
   public:
-    PreUpdateRow(sqlite3* sqlite, int count) : sqlite_(sqlite), count_(count) {}
+    // `set`: per column, whether the statement may change it (null: any column may).
+    PreUpdateRow(sqlite3* sqlite, int count, const std::vector<char>* set = nullptr)
+        : sqlite_(sqlite), count_(count), set_(set) {}
     int count() const override { return count_; }
     StoredValue Before(int column) const override { return ValueOf(Old(column)); }
     StoredValue After(int column) const override { return ValueOf(New(column)); }
-    bool Changed(int column) const override { return !Same(Old(column), New(column)); }
+    View BeforeView(int column) const override { return ViewOf(Old(column)); }
+    View AfterView(int column) const override { return ViewOf(New(column)); }
+    bool Changed(int column) const override {
+        // A column the statement does not set keeps its value: nothing is read of it.
+        if (set_ && !(*set_)[static_cast<size_t>(column)]) return false;
+        return !Same(Old(column), New(column));
+    }
 
   private:
     sqlite3_value* Old(int column) const {
@@ -210,6 +246,7 @@ class PreUpdateRow : public RowImage {
     }
     sqlite3* sqlite_;
     int count_;
+    const std::vector<char>* set_;
 };
 }  // namespace
 #endif
@@ -221,19 +258,45 @@ void ChangeCapture::HandOver(int operation, const char* database, const char* ta
     if (shape.passedOver) return;
     const int count = sqlite3_preupdate_count(sqlite_);
     if (count != shape.columns.size()) return;  // not the table read at the start
-    const PreUpdateRow row(sqlite_, count);
     if (operation == SQLITE_UPDATE) {
+        // A trigger's update (depth above 0) is not the statement's own.
+        const PreUpdateRow row(sqlite_, count,
+                               sqlite3_preupdate_depth(sqlite_) == 0 ? ColumnsSet(shape) : nullptr);
         sink_->Record(RowWrite::Update, shape.name, shape.columns, row);
     } else if (operation == SQLITE_INSERT) {
-        sink_->Record(RowWrite::Insert, shape.name, shape.columns, row);
+        sink_->Record(RowWrite::Insert, shape.name, shape.columns, PreUpdateRow(sqlite_, count));
     } else if (operation == SQLITE_DELETE) {
-        sink_->Record(RowWrite::Delete, shape.name, shape.columns, row);
+        sink_->Record(RowWrite::Delete, shape.name, shape.columns, PreUpdateRow(sqlite_, count));
     }
 #else
     Q_UNUSED(operation);
     Q_UNUSED(database);
     Q_UNUSED(table);
 #endif
+}
+
+const std::vector<char>* ChangeCapture::ColumnsSet(const Table& table) {
+    if (!statementRead_) {
+        target_ = UpdateTargetOf(statement_);
+        statementRead_ = true;
+    }
+    if (!target_ || target_->table.compare(table.name, Qt::CaseInsensitive) != 0) return nullptr;
+    if (maskTable_ == &table) return mask_.empty() ? nullptr : &mask_;
+    maskTable_ = &table;
+    mask_.assign(static_cast<size_t>(table.columns.size()), 0);
+    for (const QString& column : target_->columns) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < table.columns.size() && at < 0; ++i) {
+            if (table.columns[i].compare(column, Qt::CaseInsensitive) == 0) at = i;
+        }
+        if (at < 0) {
+            // A name this table does not have: no telling what it sets.
+            mask_.clear();
+            return nullptr;
+        }
+        mask_[static_cast<size_t>(at)] = 1;
+    }
+    return &mask_;
 }
 
 int ChangeCapture::OnCommit() {

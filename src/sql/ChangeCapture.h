@@ -10,10 +10,13 @@
 // elsewhere, and on an ODBC connection, the sink is told that the changes are unseen.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "sql/RowChangeSink.h"
+#include "sql/UpdateTarget.h"
 
 struct sqlite3;
 
@@ -45,7 +48,11 @@ class ChangeCapture {
     void SavepointRolledBack(int number) {
         if (sink_) sink_->SavepointRolledBack(number);
     }
-    void StatementStarts() {
+    // A statement begins: its text tells which columns an UPDATE of it may change.
+    void StatementStarts(const QString& sql) {
+        statement_ = sql;
+        statementRead_ = false;
+        maskTable_ = nullptr;
         if (sink_) sink_->StatementStarts();
     }
     void StatementUndone() {
@@ -67,6 +74,9 @@ class ChangeCapture {
         bool passedOver = false;
     };
     void HandOver(int operation, const char* database, const char* table);
+    // Per column of `table`, whether the statement at hand may change it; null when every
+    // column may (not an UPDATE of it that could be read).
+    const std::vector<char>* ColumnsSet(const Table& table);
     const Table& TableNamed(const char* name);
     void ReadTables();
 
@@ -76,6 +86,12 @@ class ChangeCapture {
     bool tablesRead_ = false;
     const Table* last_ = nullptr;  // the table of the last change: most come in a row
     bool lost_ = false;            // a change could not be handed over: no commit then
+    // The statement at hand, read at its first update.
+    QString statement_;
+    bool statementRead_ = false;
+    std::optional<UpdateTarget> target_;
+    const Table* maskTable_ = nullptr;
+    std::vector<char> mask_;
 };
 
 }  // namespace velthorn::sql

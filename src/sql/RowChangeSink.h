@@ -14,11 +14,34 @@ namespace velthorn::sql {
 // a row's many columns, and only the columns asked for are copied.
 class RowImage {
   public:
+    // A value where it lies: its bytes (a text's or a blob's) last until the next call on the
+    // image. A reader that packs the values copies each once.
+    struct View {
+        StoredValue::Kind kind = StoredValue::Kind::Null;
+        int64_t integer = 0;
+        double real = 0;
+        const char* bytes = nullptr;
+        qsizetype size = 0;
+    };
+
     virtual ~RowImage() = default;
     virtual int count() const = 0;                     // the table's columns
     virtual StoredValue Before(int column) const = 0;  // an update's and a delete's
     virtual StoredValue After(int column) const = 0;   // an update's and an insert's
     virtual bool Changed(int column) const = 0;        // an update's: after differs from before
+    // The same values as views; by default through Before and After.
+    virtual View BeforeView(int column) const { return Hold(Before(column)); }
+    virtual View AfterView(int column) const { return Hold(After(column)); }
+
+  protected:
+    View Hold(StoredValue value) const {
+        held_ = std::move(value);
+        return {held_.kind(), held_.integer(), held_.real(), held_.bytes().constData(),
+                held_.bytes().size()};
+    }
+
+  private:
+    mutable StoredValue held_;
 };
 
 enum class RowWrite { Update, Insert, Delete };
