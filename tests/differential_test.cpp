@@ -156,7 +156,9 @@ void ExpectSameResult(const Workspace& source, int exitCode, const QStringList& 
     ASSERT_FALSE(bulk.journal.isEmpty());
     EXPECT_EQ(bulk.journal[0].split(u'|').value(6), sql::ChangeCapture::Available() ? "1" : "0")
         << bulk.journal[0].toStdString();
-    if (sql::ChangeCapture::Available()) EXPECT_GT(bulk.journal.size(), 1);
+    if (sql::ChangeCapture::Available()) {
+        EXPECT_GT(bulk.journal.size(), 1);
+    }
     EXPECT_TRUE(bulk.journal == rows.journal)
         << Difference(bulk.journal, rows.journal).toStdString();
 }

@@ -299,7 +299,7 @@ RowChange JournalStore::Stored(const QString& table, const QString& keyColumns,
     return change;
 }
 
-int64_t JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
+void JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
     // An added row has no values before, a deleted one none after.
     std::vector<ColumnChange> columns = change.columns;
     for (ColumnChange& column : columns) {
@@ -314,7 +314,7 @@ int64_t JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
         insert.BindBytes(change.key).Bind(OperationName(change.operation)).Bind(change.copies);
         insert.BindBytes(values);
         insert.Run();
-        return sqlite3_last_insert_rowid(db_);
+        return;
     }
     {
         Statement(*this, sj::UpdateChange())
@@ -324,7 +324,6 @@ int64_t JournalStore::Write(int64_t run, int64_t id, const RowChange& change) {
             .Bind(id)
             .Run();
     }
-    return id;
 }
 
 void JournalStore::Append(int64_t run, const QByteArray& tables, const QByteArray& writes) {

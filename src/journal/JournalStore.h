@@ -147,8 +147,8 @@ class JournalStore {
     static RowChange Stored(const QString& table, const QString& keyColumns, const QByteArray& key,
                             const QString& op, int64_t copies, const QByteArray& values);
     void MergeInTransaction(int64_t run, const std::vector<RowChange>& changes);
-    // Returns the change's id.
-    int64_t Write(int64_t run, int64_t id, const RowChange& change);
+    // Writes the change as a new entry (id 0) or over the entry `id`.
+    void Write(int64_t run, int64_t id, const RowChange& change);
 
     sqlite3* db_;
     QString path_;

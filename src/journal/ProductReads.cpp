@@ -91,4 +91,26 @@ std::vector<int64_t> PartsNumbered(sql::Connection& connection, const QString& t
     return ids;
 }
 
+std::vector<schema::journal::ColumnValue> ColumnValues(const RowChange& change, bool after,
+                                                       bool keysOnly, bool keysToo) {
+    std::vector<schema::journal::ColumnValue> values;
+    for (const ColumnChange& column : change.columns) {
+        if (keysOnly && !column.key) continue;
+        if (!keysToo && column.key) continue;
+        values.push_back({column.column, (after ? column.after : column.before).ToVariant()});
+    }
+    return values;
+}
+
+int64_t CountRowsHolding(sql::Connection& connection, const QString& table,
+                         const std::vector<schema::journal::ColumnValue>& holding) {
+    sql::Recordset count;
+    count.Open(
+        schema::LiteralText(schema::journal::CountRows(table, holding), connection.dialect()),
+        connection);
+    const int64_t rows = count.isEOF() ? 0 : count.Field(QStringLiteral("Rows")).int32();
+    count.Close();
+    return rows;
+}
+
 }  // namespace velthorn::journal

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "journal/RowChange.h"
+#include "schema/JournalStatements.h"
 #include "schema/Layouts.h"
 #include "sql/Connection.h"
 #include "sql/StoredValue.h"
@@ -32,6 +34,14 @@ PartFacts ReadPart(sql::Connection& connection, const QString& table, int64_t pa
 // The identifiers of the parts of a number ("PartNO", or "Kind-PartNO") in the part table.
 std::vector<int64_t> PartsNumbered(sql::Connection& connection, const QString& table,
                                    const QString& part);
+
+// The columns of a change with their values before or after: the key columns only, or all of
+// them (with or without the key columns).
+std::vector<schema::journal::ColumnValue> ColumnValues(const RowChange& change, bool after,
+                                                       bool keysOnly, bool keysToo = true);
+// How many rows of `table` hold exactly these values.
+int64_t CountRowsHolding(sql::Connection& connection, const QString& table,
+                         const std::vector<schema::journal::ColumnValue>& holding);
 
 // Whether a table is a brand's part table (Pta5).
 bool IsPartTable(const QString& table);

@@ -1,33 +1,11 @@
 #include "journal/Settle.h"
 
+#include "journal/ProductReads.h"
 #include "schema/JournalStatements.h"
-#include "sql/Recordset.h"
 
 namespace velthorn::journal {
 
-namespace sj = schema::journal;
-
 namespace {
-
-// The columns of a change with their values before or after; the key columns only, or all.
-std::vector<sj::ColumnValue> Holding(const RowChange& change, bool after, bool keysOnly) {
-    std::vector<sj::ColumnValue> values;
-    for (const ColumnChange& column : change.columns) {
-        if (keysOnly && !column.key) continue;
-        values.push_back({column.column, (after ? column.after : column.before).ToVariant()});
-    }
-    return values;
-}
-
-int64_t Count(sql::Connection& connection, const QString& table,
-              const std::vector<sj::ColumnValue>& holding) {
-    sql::Recordset count;
-    count.Open(schema::LiteralText(sj::CountRows(table, holding), connection.dialect()),
-               connection);
-    const int64_t rows = count.isEOF() ? 0 : count.Field(QStringLiteral("Rows")).int32();
-    count.Close();
-    return rows;
-}
 
 enum class Tells { Happened, DidNot, Nothing };
 
@@ -36,21 +14,21 @@ Tells WhatRowTells(sql::Connection& connection, const RowChange& change) {
     if (change.wholeRowKey()) return Tells::Nothing;
     switch (change.operation) {
         case Operation::Update:
-            if (Count(connection, change.table, Holding(change, true, false)) > 0)
+            if (CountRowsHolding(connection, change.table, ColumnValues(change, true, false)) > 0)
                 return Tells::Happened;
-            if (Count(connection, change.table, Holding(change, false, false)) > 0)
+            if (CountRowsHolding(connection, change.table, ColumnValues(change, false, false)) > 0)
                 return Tells::DidNot;
             return Tells::Nothing;
         case Operation::Insert:
-            if (Count(connection, change.table, Holding(change, true, false)) > 0)
+            if (CountRowsHolding(connection, change.table, ColumnValues(change, true, false)) > 0)
                 return Tells::Happened;
-            if (Count(connection, change.table, Holding(change, true, true)) == 0)
+            if (CountRowsHolding(connection, change.table, ColumnValues(change, true, true)) == 0)
                 return Tells::DidNot;
             return Tells::Nothing;
         case Operation::Delete:
-            if (Count(connection, change.table, Holding(change, false, true)) == 0)
+            if (CountRowsHolding(connection, change.table, ColumnValues(change, false, true)) == 0)
                 return Tells::Happened;
-            if (Count(connection, change.table, Holding(change, false, false)) > 0)
+            if (CountRowsHolding(connection, change.table, ColumnValues(change, false, false)) > 0)
                 return Tells::DidNot;
             return Tells::Nothing;
     }

@@ -20,13 +20,7 @@ bool IsIdentifierTable(const QString& table) {
 // The columns of a change, with the values before or after.
 std::vector<sj::ColumnValue> Values(const RowChange& change, bool after, bool keysOnly,
                                     bool keysToo = true) {
-    std::vector<sj::ColumnValue> values;
-    for (const ColumnChange& column : change.columns) {
-        if (keysOnly && !column.key) continue;
-        if (!keysToo && column.key) continue;
-        values.push_back({column.column, (after ? column.after : column.before).ToVariant()});
-    }
-    return values;
+    return ColumnValues(change, after, keysOnly, keysToo);
 }
 
 // The key of a row: its key columns, or every column where the row is its own key.
@@ -222,12 +216,7 @@ class Undoing {
     }
 
     int64_t Count(const QString& table, const std::vector<sj::ColumnValue>& holding) {
-        sql::Recordset count;
-        count.Open(schema::LiteralText(sj::CountRows(table, holding), connection_.dialect()),
-                   connection_);
-        const int64_t rows = count.isEOF() ? 0 : count.Field(QStringLiteral("Rows")).int32();
-        count.Close();
-        return rows;
+        return CountRowsHolding(connection_, table, holding);
     }
 
     sql::Connection& connection_;
