@@ -272,9 +272,10 @@ for brand in DAIHATSU ISUZU; do
             diff "$check/linux$name/$what" "$check/windows$name/$what" | head -n 20 >&2 || true
         fi
     done
-    # The run is journalled beside the product file; this build's SQLite (inside Qt) shows no
-    # rows, and the summary says so.
-    if grep -q 'Sarnovik.db.velthorn-log  (ไม่มีรายการแถวที่เปลี่ยน' "$check/windows$name/out" &&
+    # The run is journalled beside the product file with its rows (found by comparing the tables
+    # it wrote, this build's SQLite being inside Qt), and the summary names the journal.
+    if grep -q 'Sarnovik.db.velthorn-log' "$check/windows$name/out" &&
+        ! grep -q 'ไม่มีรายการแถวที่เปลี่ยน' "$check/windows$name/out" &&
         [ -s "$check/windows$name/demo/Sarnovik.db.velthorn-log" ]; then
         pass "$program: the run's journal beside the product file, the summary naming it"
     else

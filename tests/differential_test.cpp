@@ -16,7 +16,6 @@
 #include "schema/BulkStatements.h"
 #include "schema/TableNames.h"
 #include "schema/Versions.h"
-#include "sql/ChangeCapture.h"
 #include "sql/Connection.h"
 #include "sql/ConnectionKinds.h"
 #include "support/MergeCases.h"
@@ -151,14 +150,12 @@ void ExpectSameResult(const Workspace& source, int exitCode, const QStringList& 
         << Difference(bulk.product, rows.product).toStdString();
     EXPECT_TRUE(bulk.priceList == rows.priceList)
         << Difference(bulk.priceList, rows.priceList).toStdString();
-    // Both write the same journal: the same rows, each from its first value to its last. A build
-    // that sees no row changes keeps the run's record marked so (rows_seen, its seventh column).
+    // Both write the same journal: the same rows, each from its first value to its last (seen
+    // as SQLite makes them, or found by comparing where this build has no hook): rows_seen, the
+    // seventh column of the run's record.
     ASSERT_FALSE(bulk.journal.isEmpty());
-    EXPECT_EQ(bulk.journal[0].split(u'|').value(6), sql::ChangeCapture::Available() ? "1" : "0")
-        << bulk.journal[0].toStdString();
-    if (sql::ChangeCapture::Available()) {
-        EXPECT_GT(bulk.journal.size(), 1);
-    }
+    EXPECT_EQ(bulk.journal[0].split(u'|').value(6), "1") << bulk.journal[0].toStdString();
+    EXPECT_GT(bulk.journal.size(), 1);
     EXPECT_TRUE(bulk.journal == rows.journal)
         << Difference(bulk.journal, rows.journal).toStdString();
 }

@@ -15,8 +15,10 @@
 #include "journal/JournalPlace.h"
 #include "journal/JournalRun.h"
 #include "journal/JournalStore.h"
+#include "journal/Recorder.h"
 #include "journal/RowChange.h"
 #include "journal/Settle.h"
+#include "journal/TableImage.h"
 #include "journal/TableKeys.h"
 #include "sql/Backup.h"
 #include "sql/ChangeCapture.h"
@@ -717,6 +719,137 @@ TEST_F(Capture, ReopenedConnectionsGoOnIntoTheSameRunAndAForgottenCaptureSeesNot
     connection.Close();
     EXPECT_EQ(Journalled(), std::vector<std::string>({"Pta5 1 update Price:i100>i160"}));
     EXPECT_TRUE(run->rowsSeen());
+}
+
+// --- what a connection no hook shows changed, found by comparing its tables before and after
+
+class TableImagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* sql : {
+                 "DROP TABLE IF EXISTS Pta5",
+                 "DROP TABLE IF EXISTS OldID",
+                 "DROP TABLE IF EXISTS Sale",
+                 "DROP TABLE IF EXISTS Brand",
+                 "CREATE TABLE Pta5 (PartID INTEGER PRIMARY KEY, PartNO TEXT, Price, Note)",
+                 "INSERT INTO Pta5 VALUES (1, 'A', 100, NULL), (2, 'B', 200, 'x')",
+                 // The pool of released identifiers: rows alike are counted.
+                 "CREATE TABLE OldID (NameID TEXT, OldID INTEGER)",
+                 "INSERT INTO OldID VALUES ('Pta5', 7), ('Pta5', 7), ('Pta5', 9)",
+                 // A table whose key holds twice: its rows are counted alike too.
+                 "CREATE TABLE Sale (PartID INTEGER, BrandID INTEGER, Sale)",
+                 "INSERT INTO Sale VALUES (1, 5, 10), (1, 5, 11)",
+                 "CREATE TABLE Brand (BrandID INTEGER, Name TEXT)",
+             }) {
+            Exec(workspace.product(), sql);
+        }
+    }
+    // What `statement` changed, as found through an image read before it: straight from the
+    // image, and from the image as the journal keeps it.
+    std::pair<std::vector<std::string>, std::vector<std::string>> Found(const QString& statement) {
+        sql::Connection connection{"cnData"};
+        connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+        // Brand is not asked for, and the database has no FacD5: neither is read.
+        journal::TableImages image =
+            journal::TableImages::Read(connection, {"Pta5", "OldID", "Sale", "FacD5"});
+        journal::TableImages kept = journal::TableImages::Decoded(image.Encoded());
+        EXPECT_EQ(kept.rows(), image.rows());
+        if (!statement.isEmpty()) connection.Execute(statement);
+        connection.CommitBatch();
+        const auto render = [](const std::vector<RowChange>& changes) {
+            std::vector<std::string> lines;
+            for (const RowChange& change : changes)
+                lines.push_back(change.table.toStdString() + " " + Render(change));
+            std::sort(lines.begin(), lines.end());
+            return lines;
+        };
+        auto found = std::make_pair(render(image.ChangesSince(connection)),
+                                    render(kept.ChangesSince(connection)));
+        connection.Close();
+        return found;
+    }
+    Workspace workspace;
+};
+
+TEST_F(TableImagesTest, EachRowChangeIsFoundByItsKeyOrCountedAlike) {
+    const struct {
+        const char* statement;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"", {}},
+        {"UPDATE Pta5 SET Price = 130 WHERE PartID = 1", {"Pta5 update Price:i100>i130"}},
+        // Written as it was: no change. A whole number made a real is one.
+        {"UPDATE Pta5 SET Price = 100 WHERE PartID = 1", {}},
+        {"UPDATE Pta5 SET Price = 100.0 WHERE PartID = 1", {"Pta5 update Price:i100>r100"}},
+        {"UPDATE Pta5 SET Note = 'y', PartNO = 'BB' WHERE PartID = 2",
+         {"Pta5 update PartNO:t'B'>t'BB' Note:t'x'>t'y'"}},
+        {"INSERT INTO Pta5 VALUES (4, 'D', 400, NULL)",
+         {"Pta5 insert PartID:i4 PartNO:t'D' Price:i400 Note:null"}},
+        {"DELETE FROM Pta5 WHERE PartID = 2",
+         {"Pta5 delete PartID:i2 PartNO:t'B' Price:i200 Note:t'x'"}},
+        {"DELETE FROM OldID WHERE OldID = 7", {"OldID delete x2 NameID:t'Pta5' OldID:i7"}},
+        {"INSERT INTO OldID VALUES ('Pta5', 9)", {"OldID insert NameID:t'Pta5' OldID:i9"}},
+        {"UPDATE Sale SET Sale = 12 WHERE Sale = 11",
+         {"Sale delete PartID:i1 BrandID:i5 Sale:i11",
+          "Sale insert PartID:i1 BrandID:i5 Sale:i12"}},
+        {"INSERT INTO Brand VALUES (5, 'DAIHATSU')", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        SetUp();  // each case on the tables as they began
+        const auto [direct, kept] = Found(QString::fromUtf8(c.statement));
+        EXPECT_EQ(direct, c.expected);
+        EXPECT_EQ(kept, c.expected);
+    }
+}
+
+TEST_F(TableImagesTest, ADamagedImageIsRefusedNotMisread) {
+    sql::Connection connection{"cnData"};
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    const QByteArray image =
+        journal::TableImages::Read(connection, {"Pta5", "OldID", "Sale"}).Encoded();
+    connection.Close();
+    for (const qsizetype cut : {qsizetype{0}, qsizetype{3}, image.size() / 2, image.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(journal::TableImages::Decoded(image.left(cut)), VelthornError);
+    }
+    EXPECT_THROW(journal::TableImages::Decoded(image + "x"), VelthornError);
+}
+
+// A run whose capture reads tables, killed before it compared them, is compared when the journal
+// is next read for undo: its image is the tables before the run.
+TEST_F(TableImagesTest, AKilledRunsChangesAreFoundWhenItsJournalIsNextRead) {
+    const QString journalPath = workspace.Path("j.velthorn-log");
+    int64_t number = 0;
+    {
+        auto store = journal::JournalStore::Open(journalPath, true);
+        number =
+            store->BeginRun(journal::kKindUpdate, 0, "p", "bulk", {}, QDateTime::currentDateTime());
+        journal::Recorder recorder(*store, number, {"Pta5", "OldID"});
+        EXPECT_TRUE(recorder.ReadsTables());
+        sql::Connection connection{"cnData"};
+        connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+        // Shown to the recorder as a connection without hooks is.
+        recorder.BeforeFirstWrite(connection);
+        connection.Execute("UPDATE Pta5 SET Price = 150 WHERE PartID = 1");
+        connection.Execute("DELETE FROM OldID WHERE OldID = 9");
+        connection.Close();
+        // Killed here: neither compared nor ended.
+    }
+    auto store = journal::JournalStore::Open(journalPath, false);
+    EXPECT_TRUE(store->ImageOf(number));
+    store->StopUnendedRuns();
+    sql::Connection connection{"cnData"};
+    connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
+    journal::SettleLastEntry(*store, number, connection);
+    connection.Close();
+    std::vector<std::string> lines;
+    for (const RowChange& change : store->ChangesOf(number))
+        lines.push_back(change.table.toStdString() + " " + Render(change));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, std::vector<std::string>(
+                         {"OldID delete NameID:t'Pta5' OldID:i9", "Pta5 update Price:i100>i150"}));
+    EXPECT_FALSE(store->ImageOf(number)) << "the image goes once compared";
 }
 
 }  // namespace

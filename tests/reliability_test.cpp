@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <QThread>
 
-#include "sql/ChangeCapture.h"
 #include "support/TestSupport.h"
 
 using namespace velthorn;
@@ -154,7 +153,7 @@ TEST_P(KillAndRerun, TheNextRunConvergesOnTheUninterruptedResult) {
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
 
     // The killed run's journal holds every row it committed: undone, with the rows it added, the
-    // database is the one before the run (where this build sees the rows a run changes).
+    // database is the one before the run.
     const QString undone = workspace.Path("undone.db");
     for (const char* companion : {"", "-wal"}) {
         for (const QString& file : {interrupted[3], interrupted[3] + ".velthorn-log"}) {
@@ -165,7 +164,7 @@ TEST_P(KillAndRerun, TheNextRunConvergesOnTheUninterruptedResult) {
             }
         }
     }
-    if (sql::ChangeCapture::Available()) {
+    {
         const Outcome undo = RunVelthorn({"--undo", "last", "--remove-added", "--data", undone});
         ASSERT_EQ(undo.exitCode, 0) << undo.err.toStdString();
         const auto start = TypedDump(demo.productPath);

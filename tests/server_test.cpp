@@ -15,6 +15,7 @@
 #include <QThread>
 #include <atomic>
 #include <iostream>
+#include <map>
 
 #include "schema/Currency.h"
 #include "schema/TableDefs.h"
@@ -147,9 +148,9 @@ TEST_P(WholeRunOnAServer, GivesWhatTheEmbeddedRunGives) {
     if (!c.serverMachine) arguments << "--client-machine";
     const Outcome remote = RunVelthorn(arguments);
     ASSERT_EQ(remote.exitCode, 0) << remote.err.toStdString();
-    // The same report and summary; only the file gets a backup. Each names its own journal:
-    // the server's holds the run but not its rows (they are not seen on an ODBC connection).
-    EXPECT_TRUE(remote.out.contains(QStringLiteral("ย้อนกลับไม่ได้")));
+    // The same report and summary; only the file gets a backup. Each names its own journal,
+    // and both hold the run's rows (the server's found by comparing its tables).
+    EXPECT_FALSE(remote.out.contains(QStringLiteral("ย้อนกลับไม่ได้")));
     EXPECT_FALSE(local.out.contains(QStringLiteral("ย้อนกลับไม่ได้")));
     EXPECT_EQ(WithoutFileLines(remote.out), WithoutFileLines(local.out));
 
@@ -202,6 +203,120 @@ TEST(BulkOnAServer, EndsWhereTheRowByRowPathEndsOnAFile) {
                   Rows(workspace.priceList(), "SELECT * FROM PriceListAll ORDER BY PartNO"));
     }
 }
+
+// Each part's price on the server, by its identifier.
+std::map<int, double> PricesOn(const QString& odbc) {
+    const QString connection = QString("server-test-%1").arg(++g_connections);
+    std::map<int, double> prices;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
+        db.setDatabaseName(odbc);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec("SELECT PartID, Price FROM Pta5"));
+        while (query.next())
+            prices[query.value(0).toInt()] = query.value(1).toDouble();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return prices;
+}
+
+// A run on a server is journalled with its rows, as one on a file is (found by comparing the
+// tables it writes before and after): its changes workbook counts the prices that moved, and
+// undo with --remove-added gives back the database before the run, with either engine.
+class JournalOnAServer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(JournalOnAServer, TheChangesWorkbookReadsTheRunAndUndoGivesTheDatabaseBeforeIt) {
+    REQUIRE_SERVER();
+    const bool rowByRow = GetParam();
+    Workspace workspace;
+    PostgresServer server;
+    server.CreateDatabase("stock");
+    OdbcRegistration registration(OdbcRegistration::PostgresDriver());
+    demo::DemoOptions onServer = Options(workspace.Path("server"), "P.64 (Bar)", 300);
+    onServer.odbc = server.OdbcString("stock");
+    const demo::DemoResult served = demo::WriteDemo(onServer);
+    const QStringList at = {"--server", server.socketDir(), "--database", "stock",
+                            "--login",  server.user(),      "--password", server.password()};
+    const QStringList before = ContentOf("QODBC", server.OdbcString("stock"));
+    const std::map<int, double> pricesBefore = PricesOn(server.OdbcString("stock"));
+
+    QStringList run = QStringList{"--price-list", served.priceListPath, "--reorganise"} + at;
+    if (rowByRow) run << "--row-by-row";
+    const Outcome ran = RunVelthorn(run);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    EXPECT_FALSE(ran.out.contains(QStringLiteral("ย้อนกลับไม่ได้"))) << ran.out.toStdString();
+    ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
+    int rose = 0, fell = 0;
+    for (const auto& [part, price] : PricesOn(server.OdbcString("stock"))) {
+        const auto was = pricesBefore.find(part);
+        if (was == pricesBefore.end()) continue;
+        rose += price > was->second;
+        fell += price < was->second;
+    }
+    ASSERT_GT(rose + fell, 0);
+
+    const QString book = workspace.Path("changes.xlsx");
+    const Outcome written = RunVelthorn(QStringList{"--changes", book} + at);
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (!soffice.isEmpty()) {
+        const QString folder = workspace.Path("csv");
+        const Outcome converted = ConvertSheetsToCsv(soffice, book, folder, workspace.Path("lo"));
+        ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
+        EXPECT_EQ(CsvLines(folder + QStringLiteral("/changes-ราคาขึ้น.csv")).size() - 1, rose);
+        EXPECT_EQ(CsvLines(folder + QStringLiteral("/changes-ราคาลง.csv")).size() - 1, fell);
+    }
+
+    const Outcome undone = RunVelthorn(QStringList{"--undo", "last", "--remove-added"} + at);
+    ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
+    ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")), before);
+}
+
+// Killed half-way, the run's journal holds the tables as they were before it wrote: undo
+// compares them with the server's and gives back the database before the run.
+TEST_P(JournalOnAServer, AKilledRunIsUndoneToTheDatabaseBeforeIt) {
+    REQUIRE_SERVER();
+    const bool rowByRow = GetParam();
+    Workspace workspace;
+    PostgresServer server;
+    server.CreateDatabase("stock");
+    OdbcRegistration registration(OdbcRegistration::PostgresDriver());
+    demo::DemoOptions onServer = Options(workspace.Path("server"), "P.64 (Bar)", 1200);
+    onServer.odbc = server.OdbcString("stock");
+    const demo::DemoResult served = demo::WriteDemo(onServer);
+    const QStringList at = {"--server", server.socketDir(), "--database", "stock",
+                            "--login",  server.user(),      "--password", server.password()};
+    const QStringList before = ContentOf("QODBC", server.OdbcString("stock"));
+
+    QStringList run = QStringList{"--price-list", served.priceListPath} + at;
+    if (rowByRow) run << "--row-by-row";
+    QProcess process;
+    process.setReadChannel(QProcess::StandardError);
+    process.start(Program("velthorn"), run);
+    ASSERT_TRUE(process.waitForStarted());
+    // Into the third chunk: the first two are merged and committed.
+    const QByteArray point = QStringLiteral("DAIHATSU_3").toUtf8();
+    QByteArray seen;
+    while (!seen.contains(point) && process.state() == QProcess::Running) {
+        process.waitForReadyRead(20);
+        seen += process.readAllStandardError();
+    }
+    process.kill();
+    process.waitForFinished();
+    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed";
+    ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
+
+    const Outcome undone = RunVelthorn(QStringList{"--undo", "last", "--remove-added"} + at);
+    ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
+    ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalOnAServer, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "RowByRow" : "Bulk");
+                         });
 
 TEST(SqliteOdbcDriver, FileDatabaseThroughOdbcGivesWhatTheEmbeddedRunGives) {
     if (const QString why = OdbcRegistration::SqliteDriverUnavailable(); !why.isEmpty()) {

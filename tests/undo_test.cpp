@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <set>
 
+#include "schema/TableNames.h"
 #include "schema/Versions.h"
-#include "sql/ChangeCapture.h"
 #include "support/TestSupport.h"
 
 using namespace velthorn;
@@ -40,28 +40,23 @@ struct EngineAndVersion {
     bool rowByRow;
 };
 
-// What undo puts back, the journal learnt from SQLite's pre-update hook: a build without it
-// journals runs without their rows, and refuses to undo them (below).
-void SkipWhereNoRowIsSeen() {
-    if (!sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees no row changes";
-}
-
+// A run whose rows were not seen (its tables could not be read) cannot be put back, and undo
+// says why without touching the product.
 TEST(UndoWhereNoRowIsSeen, IsRefusedNamingWhy) {
-    if (sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees the row changes";
     DemoWorkspace demo("P.64 (Bar)", 200, 70);
     ASSERT_EQ(RunVelthorn(demo.Paths()).exitCode, 0);
+    Exec(demo.workspace.product() + kJournalSuffix,
+         "UPDATE runs SET rows_seen = 0, unseen_why = 'its tables could not be read'");
     const QString ran = Sha256Of(demo.workspace.product());
     const Outcome refused = Undo(demo.workspace.product());
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains("cannot be put back: its rows were not journalled"))
+    EXPECT_TRUE(refused.err.contains(
+        "cannot be put back: its rows were not journalled (its tables could not be read)"))
         << refused.err.toStdString();
     EXPECT_EQ(Sha256Of(demo.workspace.product()), ran);
 }
 
-class UndoEveryVersion : public ::testing::TestWithParam<EngineAndVersion> {
-  protected:
-    void SetUp() override { SkipWhereNoRowIsSeen(); }
-};
+class UndoEveryVersion : public ::testing::TestWithParam<EngineAndVersion> {};
 
 TEST_P(UndoEveryVersion, GivesTheDatabaseBeforeTheRunOrKeepsOnlyTheAddedRows) {
     DemoWorkspace demo(GetParam().version, 200, 70);
@@ -81,6 +76,13 @@ TEST_P(UndoEveryVersion, GivesTheDatabaseBeforeTheRunOrKeepsOnlyTheAddedRows) {
     ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
     const auto undone = TypedDump(product);
     EXPECT_TRUE(undone == before) << DifferingTables(before, undone).toStdString();
+    // Where no hook shows a run's changes its journal compares the tables a run writes: every
+    // table a run changed is one of them.
+    const QStringList written = schema::TablesARunWrites(5);
+    for (const QString& table :
+         Rows(product + kJournalSuffix, "SELECT DISTINCT tbl FROM changes")) {
+        EXPECT_TRUE(written.contains(table)) << table.toStdString();
+    }
 
     // Without: every row of before is back, and what else is there is what the run added (the
     // counter stays where the parts it added need it).
@@ -139,7 +141,6 @@ QStringList PricesChanged(const QString& beforeFile, const QString& afterFile) {
 class UndoAfterChanges : public ::testing::Test {
   protected:
     UndoAfterChanges() : demo("P.64 (Bar)", 200, 70) {}
-    void SetUp() override { SkipWhereNoRowIsSeen(); }
     QString product() const { return demo.workspace.product(); }
     QString Price(const QString& partId) {
         return Value(product(), "SELECT quote(Price) FROM Pta5 WHERE PartID = " + partId)
@@ -270,16 +271,6 @@ TEST_F(UndoAfterChanges, APartsHistoryListsItsPriceAfterEachRun) {
     EXPECT_TRUE(out.contains(partNO)) << out.toStdString();
 }
 
-// The lines of a CSV file LibreOffice wrote, text cells quoted and numbers bare.
-QStringList CsvLines(const QString& path) {
-    QStringList lines = QString::fromUtf8(ContentOf(path)).split('\n');
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
-    for (QString& line : lines)
-        line = line.trimmed();
-    return lines;
-}
-
 TEST_F(UndoAfterChanges, TheChangesWorkbookOpensInLibreOfficeWithTheRunsLinesAndNumbers) {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty()) GTEST_SKIP() << "no soffice on this machine (libreoffice-calc-nogui)";
@@ -292,12 +283,7 @@ TEST_F(UndoAfterChanges, TheChangesWorkbookOpensInLibreOfficeWithTheRunsLinesAnd
 
     // Every sheet as CSV, text cells quoted, numbers as they are held.
     const QString folder = demo.workspace.Path("csv");
-    const Outcome converted = RunProgram(
-        soffice,
-        {"-env:UserInstallation=" + QUrl::fromLocalFile(demo.workspace.Path("lo")).toString(),
-         "--headless", "--norestore", "--convert-to",
-         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1", "--outdir",
-         folder, book});
+    const Outcome converted = ConvertSheetsToCsv(soffice, book, folder, demo.workspace.Path("lo"));
     ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
     const auto sheet = [&folder](const QString& name) {
         return CsvLines(folder + "/changes-" + name + ".csv");

@@ -23,7 +23,6 @@
 #include <QTimer>
 
 #include "form/Texts.h"
-#include "sql/ChangeCapture.h"
 #include "support/Modals.h"
 #include "support/TestSupport.h"
 #include "ui/DesignFont.h"
@@ -389,7 +388,6 @@ TEST_F(WindowTest, TheLastRunsChangesAreSavedFromTheMenusAsAWorkbook) {
 }
 
 TEST_F(WindowTest, TheLastRunIsPutBackFromTheMenusAfterAQuestionThatSaysWhat) {
-    if (!sql::ChangeCapture::Available()) GTEST_SKIP() << "this build sees no row changes";
     const DemoWorkspace demo("P.64 (Bar)", 300, 70);
     UseFiles(demo.workspace);
     const QString product = demo.workspace.product();

@@ -10,6 +10,7 @@
 #include "journal/JournalPlace.h"
 #include "journal/JournalRun.h"
 #include "journal/UndoRun.h"
+#include "schema/TableNames.h"
 
 namespace velthorn {
 
@@ -79,7 +80,8 @@ void frmCorvatel::BeginJournal(const QString& engine) {
             : view_.Text(Control::txtServer) + QStringLiteral("/") + view_.Text(Control::txtdbq);
     journal_ = std::make_unique<journal::JournalRun>(
         JournalPath(), journal::kKindUpdate, 0, product, engine,
-        journal::ListFileOf(TrimBlanks(view_.Text(Control::txtPriceList))));
+        journal::ListFileOf(TrimBlanks(view_.Text(Control::txtPriceList))),
+        schema::TablesARunWrites(lngBrandID));
     cnData->SetChangeCapture(journal_->capture());
     summary_.journalFile = journal_->path();
     summary_.journalRun = journal_->number();

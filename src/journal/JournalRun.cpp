@@ -55,7 +55,8 @@ ListFile ListFileOf(const QString& path) {
 }
 
 JournalRun::JournalRun(const QString& journalPath, const QString& kind, int64_t undoes,
-                       const QString& product, const QString& engine, const ListFile& list) {
+                       const QString& product, const QString& engine, const ListFile& list,
+                       const QStringList& tablesToRead) {
     const QString folder = QFileInfo(journalPath).absolutePath();
     if (!QDir().mkpath(folder)) {
         throw VelthornError(
@@ -65,7 +66,7 @@ JournalRun::JournalRun(const QString& journalPath, const QString& kind, int64_t 
     store_->StopUnendedRuns();
     const int64_t run =
         store_->BeginRun(kind, undoes, product, engine, list, QDateTime::currentDateTime());
-    recorder_ = std::make_unique<Recorder>(*store_, run);
+    recorder_ = std::make_unique<Recorder>(*store_, run, tablesToRead);
     capture_ = std::make_shared<sql::ChangeCapture>(*recorder_);
 }
 

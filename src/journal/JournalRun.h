@@ -20,8 +20,11 @@ class JournalRun {
   public:
     // Opens (or makes) the journal at `journalPath` and begins a run in it. Runs a killed program
     // left open there are marked stopped first: the caller holds the product for itself.
+    // `tablesToRead`: the product tables the run may write, compared before and after where no
+    // hook shows the connection's changes.
     JournalRun(const QString& journalPath, const QString& kind, int64_t undoes,
-               const QString& product, const QString& engine, const ListFile& list);
+               const QString& product, const QString& engine, const ListFile& list,
+               const QStringList& tablesToRead = {});
     ~JournalRun();
     JournalRun(const JournalRun&) = delete;
     JournalRun& operator=(const JournalRun&) = delete;

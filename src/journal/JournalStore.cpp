@@ -16,7 +16,9 @@ using sql::StoredValue;
 
 namespace {
 // The journal's format: a later one is refused rather than misread.
-constexpr int kFormat = 3;
+constexpr int kFormat = 4;
+// The format before: the same without the images of runs that no hook showed.
+constexpr int kFormatWithoutImages = 3;
 // A product's commit waits for the journal: another program reading the journal is waited for.
 constexpr int kBusyMillis = 30000;
 
@@ -202,6 +204,13 @@ void JournalStore::CreateIfEmpty(bool created) {
         if (read.Step()) format = read.Text(0);
     } catch (const VelthornError&) {
     }
+    if (format.toInt() == kFormatWithoutImages) {
+        Transaction transaction([this](const QString& sql) { Exec(sql); });
+        Exec(sj::ImagesTable());
+        Statement(*this, sj::UpdateFormat()).Bind(QString::number(kFormat)).Run();
+        transaction.Commit();
+        return;
+    }
     if (format.toInt() != kFormat) {
         throw VelthornError(
             QStringLiteral("%1 is not a journal this program can read (format '%2')")
@@ -378,6 +387,24 @@ void JournalStore::Merge(int64_t run, const std::vector<RowChange>& changes) {
     if (changes.empty()) return;
     Transaction transaction([this](const QString& sql) { Exec(sql); });
     MergeInTransaction(run, changes);
+    transaction.Commit();
+}
+
+void JournalStore::SaveImage(int64_t run, const QByteArray& image) {
+    Statement(*this, sj::InsertImage()).Bind(run).BindBytesInPlace(image).Run();
+}
+
+std::optional<QByteArray> JournalStore::ImageOf(int64_t run) {
+    Statement read(*this, sj::SelectImage());
+    read.Bind(run);
+    if (!read.Step()) return std::nullopt;
+    return read.Bytes(0);
+}
+
+void JournalStore::MergeImage(int64_t run, const std::vector<RowChange>& changes) {
+    Transaction transaction([this](const QString& sql) { Exec(sql); });
+    if (!changes.empty()) MergeInTransaction(run, changes);
+    Statement(*this, sj::DeleteImage()).Bind(run).Run();
     transaction.Commit();
 }
 

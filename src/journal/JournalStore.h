@@ -116,6 +116,14 @@ class JournalStore {
     // value after. One transaction, on disk when this returns.
     void Merge(int64_t run, const std::vector<RowChange>& changes);
 
+    // --- a run no hook showed: its tables before its first write, compared after its last
+    // Keeps the image (TableImage.h) of the run's tables; on disk when this returns.
+    void SaveImage(int64_t run, const QByteArray& image);
+    std::optional<QByteArray> ImageOf(int64_t run);
+    // Folds the changes found by comparing into the run's, and lets its image go: one
+    // transaction.
+    void MergeImage(int64_t run, const std::vector<RowChange>& changes);
+
     // --- reading
     std::vector<RunRecord> Runs();
     std::optional<RunRecord> Run(int64_t run);

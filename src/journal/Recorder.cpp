@@ -50,4 +50,34 @@ void Recorder::Unseen(const QString& why) {
     }
 }
 
+void Recorder::BeforeFirstWrite(sql::Connection& connection) {
+    image_.reset();
+    try {
+        TableImages image = TableImages::Read(connection, tablesToRead_);
+        // On disk before the write goes on: a killed run's changes are found against it.
+        store_.SaveImage(run_, image.Encoded());
+        image_ = std::move(image);
+    } catch (const VelthornError& error) {
+        Unseen(QStringLiteral("its tables could not be read before the run wrote: %1")
+                   .arg(error.message()));
+    } catch (const std::exception& error) {
+        Unseen(QStringLiteral("its tables could not be read before the run wrote: %1")
+                   .arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
+void Recorder::AfterLastWrite(sql::Connection& connection) {
+    if (!image_) return;
+    std::optional<TableImages> image = std::move(image_);
+    image_.reset();
+    try {
+        store_.MergeImage(run_, image->ChangesSince(connection));
+    } catch (const VelthornError& error) {
+        // The image stays in the journal: the changes are found when the run is next read.
+        failure_ = error.message();
+    } catch (const std::exception& error) {
+        failure_ = QString::fromLocal8Bit(error.what());
+    }
+}
+
 }  // namespace velthorn::journal

@@ -5,17 +5,22 @@
 // roll-back, a failed statement or a roll-back never reach the journal.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "journal/ChangeLog.h"
 #include "journal/JournalStore.h"
+#include "journal/TableImage.h"
 #include "sql/RowChangeSink.h"
 
 namespace velthorn::journal {
 
 class Recorder : public sql::RowChangeSink {
   public:
-    Recorder(JournalStore& store, int64_t run) : store_(store), run_(run) {}
+    // `tablesToRead`: the product tables the run may write, read before its first write and
+    // after its last where no hook shows its changes (none: such a connection's are unseen).
+    Recorder(JournalStore& store, int64_t run, QStringList tablesToRead = {})
+        : store_(store), run_(run), tablesToRead_(std::move(tablesToRead)) {}
 
     void Record(sql::RowWrite write, const QString& table, const QStringList& columns,
                 const sql::RowImage& row) override {
@@ -30,6 +35,9 @@ class Recorder : public sql::RowChangeSink {
     bool Committing() override;
     void RolledBack() override;
     void Unseen(const QString& why) override;
+    bool ReadsTables() const override { return !tablesToRead_.isEmpty(); }
+    void BeforeFirstWrite(sql::Connection& connection) override;
+    void AfterLastWrite(sql::Connection& connection) override;
 
     int64_t run() const { return run_; }
     // Whether every connection of the run showed its changes.
@@ -44,6 +52,8 @@ class Recorder : public sql::RowChangeSink {
     ChangeLogWriter log_;             // the transaction's writes, in order
     std::vector<size_t> savepoints_;  // where each savepoint began in the log, by its number
     size_t statementMark_ = 0;
+    QStringList tablesToRead_;
+    std::optional<TableImages> image_;  // the tables before the first write, while open
     QString unseenWhy_;
     QString failure_;
 };

@@ -1,6 +1,7 @@
 #include "journal/Settle.h"
 
 #include "journal/ProductReads.h"
+#include "journal/TableImage.h"
 #include "schema/JournalStatements.h"
 
 namespace velthorn::journal {
@@ -50,6 +51,15 @@ bool ChangesHappened(sql::Connection& connection, const std::vector<RowChange>& 
 }
 
 void SettleLastEntry(JournalStore& store, int64_t run, sql::Connection& connection) {
+    // A run no hook showed, killed or failed before its tables were compared with their image:
+    // compared now. Not while it may still be running.
+    if (const std::optional<QByteArray> image = store.ImageOf(run)) {
+        const std::optional<RunRecord> record = store.Run(run);
+        if (record && !record->outcome.isEmpty()) {
+            TableImages before = TableImages::Decoded(*image);
+            store.MergeImage(run, before.ChangesSince(connection));
+        }
+    }
     const std::optional<UncertainEntry> entry = store.UncertainOf(run);
     if (!entry) return;
     store.Settle(run, *entry, ChangesHappened(connection, entry->changes));

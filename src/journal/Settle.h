@@ -14,7 +14,8 @@ namespace velthorn::journal {
 // before them (a row changed since tells nothing either way).
 bool ChangesHappened(sql::Connection& connection, const std::vector<RowChange>& changes);
 
-// Folds the run's last entry into its changes where it happened, drops it where not.
+// Folds the run's last entry into its changes where it happened, drops it where not. A run no
+// hook showed that ended before its tables were compared with their image is compared now.
 void SettleLastEntry(JournalStore& store, int64_t run, sql::Connection& connection);
 
 }  // namespace velthorn::journal

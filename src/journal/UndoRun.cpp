@@ -71,8 +71,12 @@ UndoDone CarryOutUndo(const UndoPlan& plan, const QString& journalPath, const QS
     }
     if (!productFile.isEmpty() && IsSqliteFile(productFile))
         done.backup = sql::WriteBackup(productFile, QDateTime::currentDateTime());
+    QStringList tables;
+    for (const RowChange& change : plan.changes) {
+        if (!tables.contains(change.table)) tables << change.table;
+    }
     JournalRun run(journalPath, kKindUndo, plan.record.run, plan.record.product,
-                   QStringLiteral("undo"), ListFile{});
+                   QStringLiteral("undo"), ListFile{}, tables);
     try {
         auto connection = open();
         connection->SetChangeCapture(run.capture());

@@ -41,11 +41,22 @@ QStringList CreateJournal() {
             "CREATE TABLE report_lines (run INTEGER NOT NULL, line INTEGER NOT NULL, new_part "
             "TEXT, code TEXT, name TEXT, model TEXT, old_price TEXT, new_price TEXT, "
             "PRIMARY KEY (run, line))"),
+        // A run's tables as they were before its first write, where no hook showed its changes
+        // (compared with them after its last; kept only until then, or for a killed run).
+        ImagesTable(),
     };
+}
+
+QString ImagesTable() {
+    return QStringLiteral("CREATE TABLE images (run INTEGER PRIMARY KEY, image BLOB NOT NULL)");
 }
 
 QString SelectFormat() {
     return QStringLiteral("SELECT value FROM about WHERE name = 'format'");
+}
+
+QString UpdateFormat() {
+    return QStringLiteral("UPDATE about SET value = ? WHERE name = 'format'");
 }
 
 QString InsertFormat() {
@@ -173,6 +184,22 @@ QString SelectProductTables() {
 
 QString SelectColumnsOf() {
     return QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid");
+}
+
+QString SelectWholeTable(const QString& table) {
+    return QStringLiteral("SELECT * FROM ") + table;
+}
+
+QString InsertImage() {
+    return QStringLiteral("INSERT OR REPLACE INTO images (run, image) VALUES (?, ?)");
+}
+
+QString SelectImage() {
+    return QStringLiteral("SELECT image FROM images WHERE run = ?");
+}
+
+QString DeleteImage() {
+    return QStringLiteral("DELETE FROM images WHERE run = ?");
 }
 
 // --- undo

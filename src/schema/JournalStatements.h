@@ -14,8 +14,10 @@ namespace velthorn::schema::journal {
 // --- the journal file
 // The tables of an empty journal, each statement on its own.
 QStringList CreateJournal();
+QString ImagesTable();  // added to a journal of the format before
 QString SelectFormat();
 QString InsertFormat();
+QString UpdateFormat();
 QString BeginRun();      // kind, undoes, started, product, engine, list name, size, sha256
 QString SetRunUnseen();  // why, run
 QString EndRun();        // ended, outcome, list rows, the eight counts, the four undo counts, run
@@ -41,6 +43,9 @@ QString SelectChangesOfRow();  // table, key: id, run, table, key columns, key, 
 QString SelectKeysHolding();   // table: the key and the values of every change of its rows
 QString InsertReportLine();    // run, line, new, code, name, model, old price, new price
 QString SelectReportLines();   // run, by line
+QString InsertImage();         // run, image: a run's tables as they were before it wrote
+QString SelectImage();         // run: image
+QString DeleteImage();         // run
 // A run row's columns, in the order SelectRuns and SelectRun give them.
 enum RunColumn {
     kRun,
@@ -75,6 +80,8 @@ enum RunColumn {
 // --- a product file's tables, read for the change capture (SQLite)
 QString SelectProductTables();
 QString SelectColumnsOf();  // the table: its column names in order
+// --- a product's table read whole, where no hook shows its changes (compared before and after)
+QString SelectWholeTable(const QString& table);
 
 // --- a run's rows put back in the product database
 // A value a key or a check compares with: `=` with a value, IS NULL with none.

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/Error.h"
@@ -133,7 +134,7 @@ QStringList FirstColumn(sqlite3* sqlite, const QString& sql, const QString& boun
 }  // namespace
 
 ChangeCapture::~ChangeCapture() {
-    Detach();
+    Unhook();
 }
 
 bool ChangeCapture::Available() {
@@ -144,8 +145,10 @@ bool ChangeCapture::Available() {
 #endif
 }
 
-void ChangeCapture::Attach(sqlite3* sqlite, const QString& backend) {
-    Detach();
+void ChangeCapture::Attach(Connection& connection, sqlite3* sqlite, const QString& backend) {
+    Unhook();
+    reading_ = nullptr;
+    tablesTaken_ = false;
 #if VELTHORN_SHARED_SQLITE
     if (sqlite) {
         sqlite_ = sqlite;
@@ -155,17 +158,30 @@ void ChangeCapture::Attach(sqlite3* sqlite, const QString& backend) {
         sqlite3_rollback_hook(sqlite_, &OnRollbackHook, this);
         return;
     }
-    if (sink_)
-        sink_->Unseen(
-            QStringLiteral("the changes of a %1 connection are not seen row by row").arg(backend));
 #else
     Q_UNUSED(sqlite);
-    if (sink_)
-        sink_->Unseen(QStringLiteral("this build does not see the row changes of %1").arg(backend));
+#endif
+    if (!sink_) return;
+    if (sink_->ReadsTables()) {
+        reading_ = &connection;
+        return;
+    }
+#if VELTHORN_SHARED_SQLITE
+    sink_->Unseen(
+        QStringLiteral("the changes of a %1 connection are not seen row by row").arg(backend));
+#else
+    sink_->Unseen(QStringLiteral("this build does not see the row changes of %1").arg(backend));
 #endif
 }
 
 void ChangeCapture::Detach() {
+    Unhook();
+    Connection* reading = std::exchange(reading_, nullptr);
+    if (reading && tablesTaken_ && sink_) sink_->AfterLastWrite(*reading);
+    tablesTaken_ = false;
+}
+
+void ChangeCapture::Unhook() {
 #if VELTHORN_SHARED_SQLITE
     if (sqlite_) {
         sqlite3_preupdate_hook(sqlite_, nullptr, nullptr);
@@ -178,7 +194,9 @@ void ChangeCapture::Detach() {
 }
 
 void ChangeCapture::Forget() {
-    Detach();
+    Unhook();
+    reading_ = nullptr;
+    tablesTaken_ = false;
     sink_ = nullptr;
 }
 

@@ -6,8 +6,10 @@
 // opens and detaches it before it closes. Only the product's own tables count: the temporary
 // schema, other attached databases and the work tables (vt_...) are passed over.
 //
-// The hooks need this program and Qt to share one SQLite built with the pre-update hook (Linux);
-// elsewhere, and on an ODBC connection, the sink is told that the changes are unseen.
+// The hooks need this program and Qt to share one SQLite built with the pre-update hook (Linux).
+// Elsewhere, and on an ODBC connection, a sink that reads tables itself is handed the connection
+// before its first write and after its last (it compares what the tables held); any other sink
+// is told that the changes are unseen.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,6 +24,8 @@ struct sqlite3;
 
 namespace velthorn::sql {
 
+class Connection;
+
 class ChangeCapture {
   public:
     explicit ChangeCapture(RowChangeSink& sink) : sink_(&sink) {}
@@ -34,9 +38,16 @@ class ChangeCapture {
 
     // The connection is open: `sqlite` is its SQLite handle where this build may use it, null
     // for any other connection (`backend` names it for the sink's message).
-    void Attach(sqlite3* sqlite, const QString& backend);
+    void Attach(Connection& connection, sqlite3* sqlite, const QString& backend);
     // Before the connection closes (its work committed or undone already).
     void Detach();
+    // A statement that may write is about to run on the connection.
+    void BeforeWrite() {
+        if (reading_ && !tablesTaken_ && sink_) {
+            tablesTaken_ = true;
+            sink_->BeforeFirstWrite(*reading_);
+        }
+    }
 
     // The transaction's events the hooks do not see, told by the connection.
     void SavepointBegun(int number) {
@@ -73,6 +84,7 @@ class ChangeCapture {
         QStringList columns;
         bool passedOver = false;
     };
+    void Unhook();
     void HandOver(int operation, const char* database, const char* table);
     // Per column of `table`, whether the statement at hand may change it; null when every
     // column may (not an UPDATE of it that could be read).
@@ -82,6 +94,9 @@ class ChangeCapture {
 
     RowChangeSink* sink_;
     sqlite3* sqlite_ = nullptr;
+    // A connection without hooks whose tables the sink reads, and whether it has read them.
+    Connection* reading_ = nullptr;
+    bool tablesTaken_ = false;
     std::unordered_map<std::string, Table> tables_;  // read once: a run changes no table's shape
     bool tablesRead_ = false;
     const Table* last_ = nullptr;  // the table of the last change: most come in a row

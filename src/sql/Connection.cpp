@@ -98,7 +98,7 @@ void Connection::SetChangeCapture(std::shared_ptr<ChangeCapture> capture) {
 
 void Connection::AttachCapture() {
     if (!capture_) return;
-    capture_->Attach(driver_ == Driver::Sqlite ? SqliteHandleOf(db_) : nullptr,
+    capture_->Attach(*this, driver_ == Driver::Sqlite ? SqliteHandleOf(db_) : nullptr,
                      driver_ == Driver::Sqlite ? QStringLiteral("SQLite")
                                                : QStringLiteral("ODBC (%1)").arg(dbmsName_));
 }
@@ -236,6 +236,11 @@ QString Connection::sqliteFile() const {
 
 sqlite3* Connection::sqliteHandle() const {
     return open_ && driver_ == Driver::Sqlite ? SqliteHandleOf(db_) : nullptr;
+}
+
+QStringList Connection::Tables() const {
+    RequireOpen();
+    return db_.tables(QSql::Tables);
 }
 
 bool Connection::AtRest() const {

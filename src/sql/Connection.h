@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -90,6 +91,8 @@ class Connection : private TransactionControl {
     // where this build may use SQLite's calls on it (null elsewhere).
     QString sqliteFile() const;
     sqlite3* sqliteHandle() const;
+    // The tables of the open database, as it names them (no statement is run for them).
+    QStringList Tables() const;
     // No transaction at all is open on the link: none of the caller's, no batch, no preview's.
     bool AtRest() const;
     // Runs a statement that must not run inside a transaction (attaching or detaching a

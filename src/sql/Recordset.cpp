@@ -164,6 +164,13 @@ FieldValue Recordset::Field(const QString& column) const {
     throw VelthornError(QStringLiteral("item %1 not found in the record set").arg(column));
 }
 
+const QVariant& Recordset::ValueAt(int position) const {
+    RequireRow();
+    if (position < 0 || position >= columns_.size())
+        throw VelthornError(QStringLiteral("item %1 not found in the record set").arg(position));
+    return rows_.front()[position];
+}
+
 void Recordset::MoveNext() {
     RequireRow();
     rows_.pop_front();

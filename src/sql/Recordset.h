@@ -55,6 +55,10 @@ class Recordset {
     int32_t RecordCount();
     FieldValue Field(const QString& column) const;
     void MoveNext();
+    // The statement's columns by position, as the database names them, and the current row's
+    // value of one.
+    const QVector<QString>& columns() const { return columns_; }
+    const QVariant& ValueAt(int position) const;
 
   private:
     bool FetchOne();

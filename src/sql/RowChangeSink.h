@@ -1,7 +1,8 @@
 #pragma once
 // Where the row changes of a product connection go (a run's journal), with the transaction they
 // belong to. A SQLite connection's changes are handed over by its ChangeCapture as SQLite makes
-// them; an engine that reads the rows it writes may hand them over itself.
+// them; where no hook shows them, a sink that reads tables is handed the connection before its
+// first write and after its last, and finds them by comparing.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "sql/StoredValue.h"
 
 namespace velthorn::sql {
+
+class Connection;
 
 // The values of one row as a write leaves it, read where they lie: most writes change few of
 // a row's many columns, and only the columns asked for are copied.
@@ -72,6 +75,14 @@ class RowChangeSink {
     // The changes of this connection cannot be seen (its backend or this build gives no hook);
     // `why` says which.
     virtual void Unseen(const QString& why) = 0;
+
+    // --- a connection without hooks
+    // Whether the sink finds such a connection's changes itself, by reading its tables.
+    virtual bool ReadsTables() const { return false; }
+    // Before the first statement that may write after the connection opened, and when it closes
+    // (its work committed or undone) after that. Neither may raise.
+    virtual void BeforeFirstWrite(Connection&) {}
+    virtual void AfterLastWrite(Connection&) {}
 };
 
 }  // namespace velthorn::sql

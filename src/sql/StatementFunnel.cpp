@@ -24,6 +24,7 @@ constexpr int kMaxBoundValues = 64;
 
 QueryLease Connection::Run(const QString& sql, bool forRead) {
     if (!capture_) return RunStatement(sql, forRead);
+    if (!forRead) capture_->BeforeWrite();
     capture_->StatementStarts(sql);
     try {
         return RunStatement(sql, forRead);
@@ -135,7 +136,10 @@ void Connection::Execute(const schema::BoundStatement& statement, qint64* record
     levels_.CommitBatchIfDue();
     EnsureBatch();
     std::optional<qint64> changes;
-    if (capture_) capture_->StatementStarts(statement.text);
+    if (capture_) {
+        capture_->BeforeWrite();
+        capture_->StatementStarts(statement.text);
+    }
     try {
         changes = native_.Execute(db_, statement);
     } catch (const VelthornError& error) {

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
@@ -260,6 +261,24 @@ Outcome RunProgram(const QString& program, const QStringList& arguments, const Q
 
 Outcome RunVelthorn(const QStringList& arguments) {
     return RunProgram(Program("velthorn"), arguments);
+}
+
+Outcome ConvertSheetsToCsv(const QString& soffice, const QString& book, const QString& folder,
+                           const QString& profile) {
+    return RunProgram(
+        soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(profile).toString(), "--headless",
+                  "--norestore", "--convert-to",
+                  "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1",
+                  "--outdir", folder, book});
+}
+
+QStringList CsvLines(const QString& path) {
+    QStringList lines = QString::fromUtf8(ContentOf(path)).split('\n');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines;
 }
 
 }  // namespace velthorn::test

@@ -166,4 +166,11 @@ Outcome RunProgram(const QString& program, const QStringList& arguments,
 // Runs the built velthorn.
 Outcome RunVelthorn(const QStringList& arguments);
 
+// Every sheet of a workbook converted by LibreOffice (`soffice`, with a profile of its own in
+// `profile`) to BOOK-SHEET.csv in `folder`: text cells quoted, numbers as they are held.
+Outcome ConvertSheetsToCsv(const QString& soffice, const QString& book, const QString& folder,
+                           const QString& profile);
+// The lines of such a CSV file, trimmed, without the empty ones at its end.
+QStringList CsvLines(const QString& path);
+
 }  // namespace velthorn::test

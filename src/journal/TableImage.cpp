@@ -1,0 +1,223 @@
+#include "journal/TableImage.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <algorithm>
+
+#include "base/Error.h"
+#include "journal/TableKeys.h"
+#include "schema/JournalStatements.h"
+#include "sql/Recordset.h"
+
+namespace velthorn::journal {
+
+using sql::StoredValue;
+
+namespace {
+constexpr quint32 kImageFormat = 0x56494d31;  // "VIM1"
+
+std::vector<StoredValue> KeyOf(const std::vector<StoredValue>& row, const std::vector<int>& at) {
+    std::vector<StoredValue> key;
+    key.reserve(at.size());
+    for (const int position : at)
+        key.push_back(row[static_cast<size_t>(position)]);
+    return key;
+}
+
+// Whether the database has `table`, matched without regard to case (a server may fold names).
+bool HasTable(const QStringList& tables, const QString& table) {
+    return std::any_of(tables.begin(), tables.end(), [&table](const QString& name) {
+        return name.compare(table, Qt::CaseInsensitive) == 0;
+    });
+}
+}  // namespace
+
+template <typename Each>
+void TableImages::ReadRows(sql::Connection& connection, const QString& table, QStringList* columns,
+                           Each each) {
+    sql::Recordset rows;
+    rows.Open(schema::journal::SelectWholeTable(table), connection);
+    QStringList named;
+    for (const QString& column : rows.columns())
+        named << column;
+    if (columns->isEmpty()) {
+        *columns = named;
+    } else if (named != *columns) {
+        throw VelthornError(
+            QStringLiteral("the columns of %1 changed while the run wrote to it").arg(table));
+    }
+    std::vector<StoredValue> values(static_cast<size_t>(named.size()));
+    for (; !rows.isEOF(); rows.MoveNext()) {
+        for (int i = 0; i < named.size(); ++i)
+            values[static_cast<size_t>(i)] = StoredValue::FromVariant(rows.ValueAt(i));
+        each(values, EncodeKey(values));
+    }
+    rows.Close();
+}
+
+TableImages TableImages::Read(sql::Connection& connection, const QStringList& tables) {
+    TableImages image;
+    const QStringList present = connection.Tables();
+    for (const QString& name : tables) {
+        if (!HasTable(present, name)) continue;
+        Table table;
+        table.name = name;
+        bool keysKnown = false;
+        bool keyTwice = false;
+        ReadRows(connection, name, &table.columns,
+                 [&](const std::vector<StoredValue>& values, QByteArray encoded) {
+                     if (!keysKnown) {
+                         table.keyColumns = KeyColumnsOf(name, table.columns);
+                         table.keyAt = KeyPositions(table.keyColumns, table.columns);
+                         keysKnown = true;
+                     }
+                     if (table.keyColumns.isEmpty()) {
+                         ++table.alike[encoded];
+                         return;
+                     }
+                     keyTwice =
+                         !table.rows
+                              .emplace(EncodeKey(KeyOf(values, table.keyAt)), std::move(encoded))
+                              .second ||
+                         keyTwice;
+                 });
+        if (!keysKnown) {
+            table.keyColumns = KeyColumnsOf(name, table.columns);
+            table.keyAt = KeyPositions(table.keyColumns, table.columns);
+        }
+        if (keyTwice) {
+            // A key the table holds twice is no key: its rows are counted alike, read again.
+            table.keyColumns.clear();
+            table.keyAt = KeyPositions(table.keyColumns, table.columns);
+            table.rows.clear();
+            ReadRows(connection, name, &table.columns,
+                     [&table](const std::vector<StoredValue>&, const QByteArray& encoded) {
+                         ++table.alike[encoded];
+                     });
+        }
+        image.tables_.push_back(std::move(table));
+    }
+    return image;
+}
+
+QByteArray TableImages::Encoded() const {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kImageFormat << static_cast<quint32>(tables_.size());
+    for (const Table& table : tables_) {
+        out << table.name << table.columns << table.keyColumns;
+        out << static_cast<quint64>(table.rows.size());
+        for (const auto& [key, row] : table.rows)
+            out << row;
+        out << static_cast<quint64>(table.alike.size());
+        for (const auto& [row, count] : table.alike)
+            out << row << count;
+    }
+    return bytes;
+}
+
+TableImages TableImages::Decoded(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    const auto damaged = [] {
+        return VelthornError(QStringLiteral("the journal's image of a run's tables is damaged"));
+    };
+    quint32 format = 0, count = 0;
+    in >> format >> count;
+    if (in.status() != QDataStream::Ok || format != kImageFormat) throw damaged();
+    TableImages image;
+    for (quint32 t = 0; t < count; ++t) {
+        Table table;
+        in >> table.name >> table.columns >> table.keyColumns;
+        table.keyAt = KeyPositions(table.keyColumns, table.columns);
+        quint64 rows = 0;
+        in >> rows;
+        for (quint64 r = 0; r < rows && in.status() == QDataStream::Ok; ++r) {
+            QByteArray row;
+            in >> row;
+            const std::vector<StoredValue> values = DecodeKey(row);
+            if (values.size() != static_cast<size_t>(table.columns.size())) throw damaged();
+            table.rows.emplace(EncodeKey(KeyOf(values, table.keyAt)), std::move(row));
+        }
+        quint64 alike = 0;
+        in >> alike;
+        for (quint64 r = 0; r < alike && in.status() == QDataStream::Ok; ++r) {
+            QByteArray row;
+            qint64 copies = 0;
+            in >> row >> copies;
+            table.alike.emplace(std::move(row), copies);
+        }
+        if (in.status() != QDataStream::Ok) throw damaged();
+        image.tables_.push_back(std::move(table));
+    }
+    if (!in.atEnd()) throw damaged();
+    return image;
+}
+
+void TableImages::Compare(sql::Connection& connection, Table& table, std::vector<RowChange>& out) {
+    const bool keyed = !table.keyColumns.isEmpty();
+    std::unordered_map<QByteArray, qint64> alikeNow;
+    ReadRows(
+        connection, table.name, &table.columns,
+        [&](const std::vector<StoredValue>& values, QByteArray encoded) {
+            if (!keyed) {
+                ++alikeNow[encoded];
+                return;
+            }
+            const auto was = table.rows.find(EncodeKey(KeyOf(values, table.keyAt)));
+            if (was == table.rows.end()) {
+                out.push_back(ChangeOfInsert(table.name, table.columns, table.keyColumns, values));
+                return;
+            }
+            if (was->second != encoded) {
+                for (RowChange& change :
+                     ChangesOfUpdate(table.name, table.columns, table.keyColumns,
+                                     DecodeKey(was->second), values))
+                    out.push_back(std::move(change));
+            }
+            table.rows.erase(was);
+        });
+    // What is left of the image was deleted.
+    for (const auto& [key, row] : table.rows)
+        out.push_back(ChangeOfDelete(table.name, table.columns, table.keyColumns, DecodeKey(row)));
+    table.rows.clear();
+    for (const auto& [row, now] : alikeNow) {
+        const auto was = table.alike.find(row);
+        const qint64 before = was == table.alike.end() ? 0 : was->second;
+        if (was != table.alike.end()) table.alike.erase(was);
+        if (now == before) continue;
+        RowChange change =
+            now > before
+                ? ChangeOfInsert(table.name, table.columns, table.keyColumns, DecodeKey(row))
+                : ChangeOfDelete(table.name, table.columns, table.keyColumns, DecodeKey(row));
+        change.copies = now > before ? now - before : before - now;
+        out.push_back(std::move(change));
+    }
+    for (const auto& [row, before] : table.alike) {
+        RowChange change =
+            ChangeOfDelete(table.name, table.columns, table.keyColumns, DecodeKey(row));
+        change.copies = before;
+        out.push_back(std::move(change));
+    }
+    table.alike.clear();
+}
+
+std::vector<RowChange> TableImages::ChangesSince(sql::Connection& connection) {
+    std::vector<RowChange> changes;
+    for (Table& table : tables_)
+        Compare(connection, table, changes);
+    return changes;
+}
+
+size_t TableImages::rows() const {
+    size_t count = 0;
+    for (const Table& table : tables_) {
+        count += table.rows.size();
+        for (const auto& [row, copies] : table.alike)
+            count += static_cast<size_t>(copies);
+    }
+    return count;
+}
+
+}  // namespace velthorn::journal

@@ -1,0 +1,52 @@
+#pragma once
+// What a run changed on a connection no hook shows (an ODBC driver's, or a build whose SQLite is
+// Qt's own): the tables the run writes are read whole before its first write and again after its
+// last, and compared row by row by each table's key. The image before is kept in the journal
+// until then, so that the changes of a killed run can still be found.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <unordered_map>
+#include <vector>
+
+#include "journal/RowChange.h"
+#include "sql/Connection.h"
+
+namespace velthorn::journal {
+
+class TableImages {
+  public:
+    // Reads those of `tables` the database has, through the connection.
+    static TableImages Read(sql::Connection& connection, const QStringList& tables);
+
+    // The image as the journal keeps it, and back (raises when it is damaged).
+    QByteArray Encoded() const;
+    static TableImages Decoded(const QByteArray& bytes);
+
+    // What changed since the image was read: the tables read again and compared with it, a row
+    // by its key (rows of a table whose whole row is its key counted alike). Uses the image up.
+    std::vector<RowChange> ChangesSince(sql::Connection& connection);
+
+    // The rows the image holds.
+    size_t rows() const;
+
+  private:
+    struct Table {
+        QString name;            // as the run names it
+        QStringList columns;     // as the database names them
+        QStringList keyColumns;  // empty: the whole row is its key
+        std::vector<int> keyAt;  // their positions
+        // Keyed: the key's values, encoded, to the row's. Else: the row's to how many alike.
+        std::unordered_map<QByteArray, QByteArray> rows;
+        std::unordered_map<QByteArray, qint64> alike;
+    };
+    // The table's rows as they are now, each handed over with its values and their encoding.
+    template <typename Each>
+    static void ReadRows(sql::Connection& connection, const QString& table, QStringList* columns,
+                         Each each);
+    static void Compare(sql::Connection& connection, Table& table, std::vector<RowChange>& out);
+
+    std::vector<Table> tables_;
+};
+
+}  // namespace velthorn::journal
