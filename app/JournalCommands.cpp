@@ -19,6 +19,7 @@
 #include "journal/JournalRun.h"
 #include "journal/JournalStore.h"
 #include "journal/RunChanges.h"
+#include "journal/Settle.h"
 #include "journal/Undo.h"
 #include "journal/UndoRun.h"
 #include "sql/Backup.h"
@@ -136,6 +137,11 @@ int RunHistory(int argc, char** argv, Options options) {
         }
         if (options.historyPart.isEmpty()) return kExitFinished;
         auto connection = OpenProduct(target);
+        // A run that ended without its last writes settled (killed, failed) is settled against
+        // the product first, as undo and the changes workbook do; one still going is left be.
+        for (const journal::RunRecord& run : runs) {
+            if (!run.outcome.isEmpty()) journal::SettleLastEntry(*store, run.run, *connection);
+        }
         const std::vector<journal::PartHistory> histories =
             journal::HistoryOfPart(*store, *connection, options.historyPart.trimmed());
         connection->Close();

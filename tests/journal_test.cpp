@@ -731,6 +731,7 @@ class TableImagesTest : public ::testing::Test {
                  "DROP TABLE IF EXISTS OldID",
                  "DROP TABLE IF EXISTS Sale",
                  "DROP TABLE IF EXISTS Brand",
+                 "DROP TABLE IF EXISTS Price",
                  "CREATE TABLE Pta5 (PartID INTEGER PRIMARY KEY, PartNO TEXT, Price, Note)",
                  "INSERT INTO Pta5 VALUES (1, 'A', 100, NULL), (2, 'B', 200, 'x')",
                  // The pool of released identifiers: rows alike are counted.
@@ -740,6 +741,8 @@ class TableImagesTest : public ::testing::Test {
                  "CREATE TABLE Sale (PartID INTEGER, BrandID INTEGER, Sale)",
                  "INSERT INTO Sale VALUES (1, 5, 10), (1, 5, 11)",
                  "CREATE TABLE Brand (BrandID INTEGER, Name TEXT)",
+                 "CREATE TABLE Price (PartID INTEGER, BrandID INTEGER, Price)",
+                 "INSERT INTO Price VALUES (1, 5, 100)",
              }) {
             Exec(workspace.product(), sql);
         }
@@ -751,7 +754,7 @@ class TableImagesTest : public ::testing::Test {
         connection.Open(sql::AccessConnectionString(workspace.product(), false, "x"));
         // Brand is not asked for, and the database has no FacD5: neither is read.
         journal::TableImages image =
-            journal::TableImages::Read(connection, {"Pta5", "OldID", "Sale", "FacD5"});
+            journal::TableImages::Read(connection, {"Pta5", "OldID", "Sale", "Price", "FacD5"});
         journal::TableImages kept = journal::TableImages::Decoded(image.Encoded());
         EXPECT_EQ(kept.rows(), image.rows());
         if (!statement.isEmpty()) connection.Execute(statement);
@@ -793,6 +796,9 @@ TEST_F(TableImagesTest, EachRowChangeIsFoundByItsKeyOrCountedAlike) {
          {"Sale delete PartID:i1 BrandID:i5 Sale:i11",
           "Sale insert PartID:i1 BrandID:i5 Sale:i12"}},
         {"INSERT INTO Brand VALUES (5, 'DAIHATSU')", {}},
+        {"UPDATE Price SET Price = 110", {"Price update Price:i100>i110"}},
+        // A key the run left twice: that table's rows are counted alike, before and after.
+        {"INSERT INTO Price VALUES (1, 5, 120)", {"Price insert PartID:i1 BrandID:i5 Price:i120"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);

@@ -17,6 +17,8 @@
 #include <iostream>
 #include <map>
 
+#include "journal/JournalPlace.h"
+#include "journal/JournalStore.h"
 #include "schema/Currency.h"
 #include "schema/TableDefs.h"
 #include "support/MergeCases.h"
@@ -343,6 +345,65 @@ TEST(SqliteOdbcDriver, FileDatabaseThroughOdbcGivesWhatTheEmbeddedRunGives) {
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("-- cnData: QueryTimeout = 100"));
     EXPECT_FALSE(text.contains(", True, "));
+}
+
+// The changes a journal holds for its first run: each row's table, key and operation, and its
+// columns' values before and after as the operator reads them (a driver may hand a number over
+// as its text); sorted.
+QStringList JournalledChanges(const QString& journalPath) {
+    auto store = journal::JournalStore::Open(journalPath, false);
+    store->FoldPending();
+    QStringList lines;
+    for (const journal::RowChange& change : store->ChangesOf(1)) {
+        QStringList line = {change.table, change.KeyShown(),
+                            journal::OperationName(change.operation),
+                            QString::number(change.copies)};
+        for (const journal::ColumnChange& column : change.columns) {
+            line << column.column + ":" + column.before.Shown() + ">" + column.after.Shown();
+        }
+        lines << line.join('|');
+    }
+    lines.sort();
+    return lines;
+}
+
+// Where no hook shows a run's rows (the file reached through the SQLite ODBC driver), both
+// engines journal, by comparing the tables, exactly the rows the hook journals on the file.
+TEST(SqliteOdbcDriver, BothEnginesJournalWhatTheHookJournals) {
+    if (const QString why = OdbcRegistration::SqliteDriverUnavailable(); !why.isEmpty()) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    OdbcRegistration registration(OdbcRegistration::SqliteDriver());
+    for (const char* version : {"P.64 (Bar)", "V.31", "V.46 (Bar)"}) {
+        SCOPED_TRACE(version);
+        Workspace workspace;
+        const auto files = [&workspace, version](const QString& name) {
+            QDir().mkpath(workspace.Path(name));
+            const QString product = workspace.Path(name + "/Sarnovik.db");
+            const QString list = workspace.Path(name + "/PriceList_DAIHATSU.db");
+            WriteMergeCases(demo::WriteTarget::File(product), list, version);
+            return std::make_pair(product, list);
+        };
+        const auto [hooked, hookedList] = files("hooked");
+        ASSERT_EQ(
+            RunVelthorn({"--price-list", hookedList, "--data", hooked, "--reorganise"}).exitCode,
+            0);
+        const QStringList expected = JournalledChanges(hooked + ".velthorn-log");
+        ASSERT_FALSE(expected.isEmpty());
+        for (const bool rowByRow : {false, true}) {
+            SCOPED_TRACE(rowByRow ? "row by row" : "bulk");
+            const auto [product, list] = files(rowByRow ? "rows" : "bulk");
+            QStringList arguments = {"--price-list", list,    "--server",    "localhost",
+                                     "--database",   product, "--login",     "sa",
+                                     "--password",   "pw",    "--reorganise"};
+            if (rowByRow) arguments << "--row-by-row";
+            const Outcome outcome = RunVelthorn(arguments);
+            ASSERT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+            const QStringList journalled =
+                JournalledChanges(journal::JournalOfServer("localhost", product));
+            EXPECT_EQ(journalled, expected);
+        }
+    }
 }
 
 TEST(SqliteOdbcDriver, PreviewIsRefusedWhereTheDriverCannotNestTransactions) {

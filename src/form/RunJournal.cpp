@@ -81,7 +81,13 @@ void frmCorvatel::BeginJournal(const QString& engine) {
     journal_ = std::make_unique<journal::JournalRun>(
         JournalPath(), journal::kKindUpdate, 0, product, engine,
         journal::ListFileOf(TrimBlanks(view_.Text(Control::txtPriceList))),
-        schema::TablesARunWrites(lngBrandID));
+        schema::TablesARunWrites(lngBrandID), [settings = DataSettings()] {
+            // Where no hook shows the run's rows, its tables are compared at its end through a
+            // connection of their own.
+            auto connection = std::make_unique<sql::Connection>(QStringLiteral("cnJournal"));
+            db::OpenDataConnection(*connection, settings);
+            return connection;
+        });
     cnData->SetChangeCapture(journal_->capture());
     summary_.journalFile = journal_->path();
     summary_.journalRun = journal_->number();

@@ -56,7 +56,8 @@ ListFile ListFileOf(const QString& path) {
 
 JournalRun::JournalRun(const QString& journalPath, const QString& kind, int64_t undoes,
                        const QString& product, const QString& engine, const ListFile& list,
-                       const QStringList& tablesToRead) {
+                       const QStringList& tablesToRead, ProductOpener open)
+    : open_(std::move(open)) {
     const QString folder = QFileInfo(journalPath).absolutePath();
     if (!QDir().mkpath(folder)) {
         throw VelthornError(
@@ -66,7 +67,7 @@ JournalRun::JournalRun(const QString& journalPath, const QString& kind, int64_t 
     store_->StopUnendedRuns();
     const int64_t run =
         store_->BeginRun(kind, undoes, product, engine, list, QDateTime::currentDateTime());
-    recorder_ = std::make_unique<Recorder>(*store_, run, tablesToRead);
+    recorder_ = std::make_unique<Recorder>(*store_, run, open_ ? tablesToRead : QStringList());
     capture_ = std::make_shared<sql::ChangeCapture>(*recorder_);
 }
 
@@ -82,6 +83,17 @@ void JournalRun::AddReportLines(const std::vector<ReportEntry>& lines) {
 void JournalRun::End(const QString& outcome, const RunCounts& counts) {
     if (ended_) return;
     ended_ = true;
+    if (recorder_->holdsImage()) {
+        // The tables read before the first write are compared with the product as the run left
+        // it. Where that fails the image stays: undo compares it when it next reads the run.
+        try {
+            std::unique_ptr<sql::Connection> connection = open_();
+            recorder_->CompareImage(*connection);
+            connection->Close();
+        } catch (const VelthornError&) {
+        } catch (const std::exception&) {
+        }
+    }
     if (!recorder_->seen()) store_->SetUnseen(number(), recorder_->unseenWhy());
     store_->EndRun(number(), outcome, counts, QDateTime::currentDateTime());
 }

@@ -5,13 +5,19 @@
 // none.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "journal/JournalStore.h"
 #include "journal/Recorder.h"
 #include "sql/ChangeCapture.h"
+#include "sql/Connection.h"
 
 namespace velthorn::journal {
+
+// Opens the product database as a run opens it.
+using ProductOpener = std::function<std::unique_ptr<sql::Connection>()>;
 
 // The name, size and SHA-256 of a price-list file (size -1 and no digest when it cannot be read).
 ListFile ListFileOf(const QString& path);
@@ -20,11 +26,12 @@ class JournalRun {
   public:
     // Opens (or makes) the journal at `journalPath` and begins a run in it. Runs a killed program
     // left open there are marked stopped first: the caller holds the product for itself.
-    // `tablesToRead`: the product tables the run may write, compared before and after where no
-    // hook shows the connection's changes.
+    // `tablesToRead`: the product tables the run may write where no hook shows a connection's
+    // changes: read before its first write, and compared when the run ends through a
+    // connection `open` makes (none given: such a connection's changes are unseen).
     JournalRun(const QString& journalPath, const QString& kind, int64_t undoes,
                const QString& product, const QString& engine, const ListFile& list,
-               const QStringList& tablesToRead = {});
+               const QStringList& tablesToRead = {}, ProductOpener open = {});
     ~JournalRun();
     JournalRun(const JournalRun&) = delete;
     JournalRun& operator=(const JournalRun&) = delete;
@@ -49,6 +56,7 @@ class JournalRun {
     std::unique_ptr<JournalStore> store_;
     std::unique_ptr<Recorder> recorder_;
     std::shared_ptr<sql::ChangeCapture> capture_;
+    ProductOpener open_;
     bool ended_ = false;
 };
 

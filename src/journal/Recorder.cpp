@@ -51,7 +51,9 @@ void Recorder::Unseen(const QString& why) {
 }
 
 void Recorder::BeforeFirstWrite(sql::Connection& connection) {
-    image_.reset();
+    // Once per run: a connection opened again later starts from what the run already wrote.
+    if (imageTried_) return;
+    imageTried_ = true;
     try {
         TableImages image = TableImages::Read(connection, tablesToRead_);
         // On disk before the write goes on: a killed run's changes are found against it.
@@ -66,7 +68,7 @@ void Recorder::BeforeFirstWrite(sql::Connection& connection) {
     }
 }
 
-void Recorder::AfterLastWrite(sql::Connection& connection) {
+void Recorder::CompareImage(sql::Connection& connection) {
     if (!image_) return;
     std::optional<TableImages> image = std::move(image_);
     image_.reset();
@@ -75,8 +77,7 @@ void Recorder::AfterLastWrite(sql::Connection& connection) {
     } catch (const VelthornError& error) {
         // The image stays in the journal: the changes are found when the run is next read.
         failure_ = error.message();
-    } catch (const std::exception& error) {
-        failure_ = QString::fromLocal8Bit(error.what());
+        throw;
     }
 }
 

@@ -17,8 +17,8 @@ namespace velthorn::journal {
 
 class Recorder : public sql::RowChangeSink {
   public:
-    // `tablesToRead`: the product tables the run may write, read before its first write and
-    // after its last where no hook shows its changes (none: such a connection's are unseen).
+    // `tablesToRead`: the product tables the run may write, read before its first write where
+    // no hook shows its changes (none: such a connection's are unseen).
     Recorder(JournalStore& store, int64_t run, QStringList tablesToRead = {})
         : store_(store), run_(run), tablesToRead_(std::move(tablesToRead)) {}
 
@@ -36,8 +36,12 @@ class Recorder : public sql::RowChangeSink {
     void RolledBack() override;
     void Unseen(const QString& why) override;
     bool ReadsTables() const override { return !tablesToRead_.isEmpty(); }
+    // Reads the tables once per run, before its first write on such a connection.
     void BeforeFirstWrite(sql::Connection& connection) override;
-    void AfterLastWrite(sql::Connection& connection) override;
+    // Whether the run holds such an image, and its changes found by comparing it with the
+    // product as the run left it (once, when the run ends).
+    bool holdsImage() const { return image_.has_value(); }
+    void CompareImage(sql::Connection& connection);
 
     int64_t run() const { return run_; }
     // Whether every connection of the run showed its changes.
@@ -53,7 +57,8 @@ class Recorder : public sql::RowChangeSink {
     std::vector<size_t> savepoints_;  // where each savepoint began in the log, by its number
     size_t statementMark_ = 0;
     QStringList tablesToRead_;
-    std::optional<TableImages> image_;  // the tables before the first write, while open
+    std::optional<TableImages> image_;  // the tables before the run's first write
+    bool imageTried_ = false;
     QString unseenWhy_;
     QString failure_;
 };

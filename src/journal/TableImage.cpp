@@ -3,6 +3,7 @@
 #include <QDataStream>
 #include <QIODevice>
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/Error.h"
 #include "journal/TableKeys.h"
@@ -156,32 +157,53 @@ TableImages TableImages::Decoded(const QByteArray& bytes) {
 }
 
 void TableImages::Compare(sql::Connection& connection, Table& table, std::vector<RowChange>& out) {
-    const bool keyed = !table.keyColumns.isEmpty();
+    if (!table.keyColumns.isEmpty()) {
+        std::unordered_set<QByteArray> seen;
+        std::vector<RowChange> found;
+        bool keyTwice = false;
+        ReadRows(connection, table.name, &table.columns,
+                 [&](const std::vector<StoredValue>& values, const QByteArray& encoded) {
+                     QByteArray key = EncodeKey(KeyOf(values, table.keyAt));
+                     const auto was = table.rows.find(key);
+                     if (!seen.insert(std::move(key)).second) {
+                         keyTwice = true;
+                         return;
+                     }
+                     if (was == table.rows.end()) {
+                         found.push_back(
+                             ChangeOfInsert(table.name, table.columns, table.keyColumns, values));
+                     } else if (was->second != encoded) {
+                         for (RowChange& change :
+                              ChangesOfUpdate(table.name, table.columns, table.keyColumns,
+                                              DecodeKey(was->second), values))
+                             found.push_back(std::move(change));
+                     }
+                 });
+        if (!keyTwice) {
+            // What the image holds and the table no longer does was deleted.
+            for (const auto& [key, row] : table.rows) {
+                if (!seen.count(key)) {
+                    found.push_back(ChangeOfDelete(table.name, table.columns, table.keyColumns,
+                                                   DecodeKey(row)));
+                }
+            }
+            table.rows.clear();
+            for (RowChange& change : found)
+                out.push_back(std::move(change));
+            return;
+        }
+        // The run left a key twice: the table's rows are counted alike, before and after.
+        table.keyColumns.clear();
+        table.keyAt = KeyPositions(table.keyColumns, table.columns);
+        for (const auto& [key, row] : table.rows)
+            ++table.alike[row];
+        table.rows.clear();
+    }
     std::unordered_map<QByteArray, qint64> alikeNow;
-    ReadRows(
-        connection, table.name, &table.columns,
-        [&](const std::vector<StoredValue>& values, QByteArray encoded) {
-            if (!keyed) {
-                ++alikeNow[encoded];
-                return;
-            }
-            const auto was = table.rows.find(EncodeKey(KeyOf(values, table.keyAt)));
-            if (was == table.rows.end()) {
-                out.push_back(ChangeOfInsert(table.name, table.columns, table.keyColumns, values));
-                return;
-            }
-            if (was->second != encoded) {
-                for (RowChange& change :
-                     ChangesOfUpdate(table.name, table.columns, table.keyColumns,
-                                     DecodeKey(was->second), values))
-                    out.push_back(std::move(change));
-            }
-            table.rows.erase(was);
-        });
-    // What is left of the image was deleted.
-    for (const auto& [key, row] : table.rows)
-        out.push_back(ChangeOfDelete(table.name, table.columns, table.keyColumns, DecodeKey(row)));
-    table.rows.clear();
+    ReadRows(connection, table.name, &table.columns,
+             [&alikeNow](const std::vector<StoredValue>&, const QByteArray& encoded) {
+                 ++alikeNow[encoded];
+             });
     for (const auto& [row, now] : alikeNow) {
         const auto was = table.alike.find(row);
         const qint64 before = was == table.alike.end() ? 0 : was->second;

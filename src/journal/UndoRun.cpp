@@ -76,7 +76,7 @@ UndoDone CarryOutUndo(const UndoPlan& plan, const QString& journalPath, const QS
         if (!tables.contains(change.table)) tables << change.table;
     }
     JournalRun run(journalPath, kKindUndo, plan.record.run, plan.record.product,
-                   QStringLiteral("undo"), ListFile{}, tables);
+                   QStringLiteral("undo"), ListFile{}, tables, open);
     try {
         auto connection = open();
         connection->SetChangeCapture(run.capture());

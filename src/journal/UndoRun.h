@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "journal/JournalRun.h"
 #include "journal/JournalStore.h"
 #include "journal/RowChange.h"
 #include "journal/Undo.h"
@@ -20,9 +21,6 @@ struct UndoPlan {
     RunRecord record;
     std::vector<RowChange> changes;
 };
-
-// Opens the product database as a run opens it.
-using ProductOpener = std::function<std::unique_ptr<sql::Connection>()>;
 
 // The run `which` names in the journal ("last": the newest that was not put back already, else
 // its number), refused with the reason when it cannot be put back. A run that did not finish has

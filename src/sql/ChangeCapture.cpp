@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "base/Error.h"
@@ -176,8 +175,7 @@ void ChangeCapture::Attach(Connection& connection, sqlite3* sqlite, const QStrin
 
 void ChangeCapture::Detach() {
     Unhook();
-    Connection* reading = std::exchange(reading_, nullptr);
-    if (reading && tablesTaken_ && sink_) sink_->AfterLastWrite(*reading);
+    reading_ = nullptr;
     tablesTaken_ = false;
 }
 

@@ -8,8 +8,8 @@
 //
 // The hooks need this program and Qt to share one SQLite built with the pre-update hook (Linux).
 // Elsewhere, and on an ODBC connection, a sink that reads tables itself is handed the connection
-// before its first write and after its last (it compares what the tables held); any other sink
-// is told that the changes are unseen.
+// before its first write (it compares what the tables held later); any other sink is told that
+// the changes are unseen.
 #include <QString>
 #include <QStringList>
 #include <optional>

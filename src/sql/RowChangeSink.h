@@ -2,7 +2,7 @@
 // Where the row changes of a product connection go (a run's journal), with the transaction they
 // belong to. A SQLite connection's changes are handed over by its ChangeCapture as SQLite makes
 // them; where no hook shows them, a sink that reads tables is handed the connection before its
-// first write and after its last, and finds them by comparing.
+// first write, and finds them later by comparing.
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -79,10 +79,8 @@ class RowChangeSink {
     // --- a connection without hooks
     // Whether the sink finds such a connection's changes itself, by reading its tables.
     virtual bool ReadsTables() const { return false; }
-    // Before the first statement that may write after the connection opened, and when it closes
-    // (its work committed or undone) after that. Neither may raise.
+    // Before the first statement that may write after the connection opened. May not raise.
     virtual void BeforeFirstWrite(Connection&) {}
-    virtual void AfterLastWrite(Connection&) {}
 };
 
 }  // namespace velthorn::sql
