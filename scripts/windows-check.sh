@@ -378,6 +378,11 @@ else
 fi
 
 # --- 5. the installed window on a virtual display -----------------------------------------------
+# The Wine server of the stages before, kept for a minute after their last program (-p 60), knows
+# no display: a window opened through it would never be drawn. It ends first, so that the window
+# starts one of its own on the display below.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 # A display of its own: Xvfb takes the first free number and says which (-displayfd), so that no
 # other virtual display on the machine is met.
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$check/display" >/dev/null 2>&1 &
@@ -402,7 +407,8 @@ screen() {
 window_files() { sha256sum "$check"/window/demo/*.db; }
 window_files >"$check/window-files.before"
 (cd "$check" && exec "$wine" "$winbin/velthorn.exe" --window \
-    --price-list window/demo/PriceList_DAIHATSU.db --data window/demo/Sarnovik.db >/dev/null 2>&1) &
+    --price-list window/demo/PriceList_DAIHATSU.db --data window/demo/Sarnovik.db \
+    >"$check/window.log" 2>&1) &
 # Ended with the Wine server below, without a word from this shell.
 disown $!
 sleep 12
@@ -416,6 +422,7 @@ if [ "$colours" -gt 20 ] && pnmtopng <"$check/screen.ppm" >build-windows/window.
     pass "the installed window under Wine: build-windows/window.png ($colours colours)"
 else
     fail "no window on the screen under Wine (a screenshot of $colours colours)"
+    tail -n 5 "$check/window.log" >&2 || true
 fi
 # The preview from its key: the button's run, undone at its end. The window grows, the grid lists
 # the prices that still differ, and the end message shows over it.
