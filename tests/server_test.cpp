@@ -224,6 +224,23 @@ std::map<int, double> PricesOn(const QString& odbc) {
     return prices;
 }
 
+// The tables of the server's database whose names start with `prefix`.
+QStringList TablesStartingWith(const QString& odbc, const QString& prefix) {
+    const QString connection = QString("server-test-%1").arg(++g_connections);
+    QStringList found;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
+        db.setDatabaseName(odbc);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        for (const QString& table : db.tables()) {
+            if (table.startsWith(prefix, Qt::CaseInsensitive)) found << table;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return found;
+}
+
 // A run on a server is journalled with its rows, as one on a file is (found by comparing the
 // tables it writes before and after): its changes workbook counts the prices that moved, and
 // undo with --remove-added gives back the database before the run, with either engine.
@@ -244,11 +261,18 @@ TEST_P(JournalOnAServer, TheChangesWorkbookReadsTheRunAndUndoGivesTheDatabaseBef
     const QStringList before = ContentOf("QODBC", server.OdbcString("stock"));
     const std::map<int, double> pricesBefore = PricesOn(server.OdbcString("stock"));
 
-    QStringList run = QStringList{"--price-list", served.priceListPath, "--reorganise"} + at;
+    const QString trace = workspace.Path("trace.sql");
+    QStringList run =
+        QStringList{"--price-list", served.priceListPath, "--reorganise", "--trace", trace} + at;
     if (rowByRow) run << "--row-by-row";
     const Outcome ran = RunVelthorn(run);
     ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     EXPECT_FALSE(ran.out.contains(QStringLiteral("ย้อนกลับไม่ได้"))) << ran.out.toStdString();
+    // The tables were copied and compared on the server, and the copies are gone.
+    const QString traced = QString::fromUtf8(test::ContentOf(trace));
+    EXPECT_TRUE(traced.contains("CREATE TABLE vtj_")) << "no copy made on the server";
+    EXPECT_TRUE(traced.contains(" EXCEPT SELECT * FROM vtj_")) << "not compared on the server";
+    EXPECT_EQ(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
     ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
     int rose = 0, fell = 0;
     for (const auto& [part, price] : PricesOn(server.OdbcString("stock"))) {
@@ -310,9 +334,12 @@ TEST_P(JournalOnAServer, AKilledRunIsUndoneToTheDatabaseBeforeIt) {
     ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed";
     ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
 
+    // The copies the killed run made are compared by the undo, then dropped.
+    EXPECT_NE(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
     const Outcome undone = RunVelthorn(QStringList{"--undo", "last", "--remove-added"} + at);
     ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
     ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")), before);
+    EXPECT_EQ(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalOnAServer, ::testing::Values(false, true),

@@ -67,7 +67,8 @@ JournalRun::JournalRun(const QString& journalPath, const QString& kind, int64_t 
     store_->StopUnendedRuns();
     const int64_t run =
         store_->BeginRun(kind, undoes, product, engine, list, QDateTime::currentDateTime());
-    recorder_ = std::make_unique<Recorder>(*store_, run, open_ ? tablesToRead : QStringList());
+    recorder_ =
+        std::make_unique<Recorder>(*store_, run, open_ ? tablesToRead : QStringList(), open_);
     capture_ = std::make_shared<sql::ChangeCapture>(*recorder_);
 }
 

@@ -16,9 +16,6 @@
 
 namespace velthorn::journal {
 
-// Opens the product database as a run opens it.
-using ProductOpener = std::function<std::unique_ptr<sql::Connection>()>;
-
 // The name, size and SHA-256 of a price-list file (size -1 and no digest when it cannot be read).
 ListFile ListFileOf(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "journal/Recorder.h"
 
+#include <QUuid>
 #include <algorithm>
 
 #include "base/Error.h"
@@ -55,7 +56,22 @@ void Recorder::BeforeFirstWrite(sql::Connection& connection) {
     if (imageTried_) return;
     imageTried_ = true;
     try {
-        TableImages image = TableImages::Read(connection, tablesToRead_);
+        std::optional<TableImages> copied;
+        if (open_ && connection.dialect().copiesTablesThere()) {
+            // Copied on the server through a connection of the recorder's own, outside the
+            // run's transactions; where that cannot be done, read here instead.
+            try {
+                std::unique_ptr<sql::Connection> own = open_();
+                copied = TableImages::CopyThere(
+                    *own, tablesToRead_,
+                    QUuid::createUuid().toString(QUuid::Id128).left(12).toLower());
+                own->Close();
+            } catch (const VelthornError&) {
+                copied.reset();
+            }
+        }
+        TableImages image =
+            copied ? std::move(*copied) : TableImages::Read(connection, tablesToRead_);
         // On disk before the write goes on: a killed run's changes are found against it.
         store_.SaveImage(run_, image.Encoded());
         image_ = std::move(image);
@@ -74,6 +90,7 @@ void Recorder::CompareImage(sql::Connection& connection) {
     image_.reset();
     try {
         store_.MergeImage(run_, image->ChangesSince(connection));
+        image->DropCopies(connection);
     } catch (const VelthornError& error) {
         // The image stays in the journal: the changes are found when the run is next read.
         failure_ = error.message();

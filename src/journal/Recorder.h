@@ -5,6 +5,8 @@
 // roll-back, a failed statement or a roll-back never reach the journal.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,12 +17,21 @@
 
 namespace velthorn::journal {
 
+// Opens the product database as a run opens it.
+using ProductOpener = std::function<std::unique_ptr<sql::Connection>()>;
+
 class Recorder : public sql::RowChangeSink {
   public:
     // `tablesToRead`: the product tables the run may write, read before its first write where
     // no hook shows its changes (none: such a connection's are unseen).
-    Recorder(JournalStore& store, int64_t run, QStringList tablesToRead = {})
-        : store_(store), run_(run), tablesToRead_(std::move(tablesToRead)) {}
+    // `open`, where given, makes a connection of the recorder's own: on a database server the
+    // tables are copied there through it rather than read.
+    Recorder(JournalStore& store, int64_t run, QStringList tablesToRead = {},
+             ProductOpener open = {})
+        : store_(store),
+          run_(run),
+          tablesToRead_(std::move(tablesToRead)),
+          open_(std::move(open)) {}
 
     void Record(sql::RowWrite write, const QString& table, const QStringList& columns,
                 const sql::RowImage& row) override {
@@ -57,6 +68,7 @@ class Recorder : public sql::RowChangeSink {
     std::vector<size_t> savepoints_;  // where each savepoint began in the log, by its number
     size_t statementMark_ = 0;
     QStringList tablesToRead_;
+    ProductOpener open_;
     std::optional<TableImages> image_;  // the tables before the run's first write
     bool imageTried_ = false;
     QString unseenWhy_;

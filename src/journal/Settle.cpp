@@ -58,6 +58,7 @@ void SettleLastEntry(JournalStore& store, int64_t run, sql::Connection& connecti
         if (record && !record->outcome.isEmpty()) {
             TableImages before = TableImages::Decoded(*image);
             store.MergeImage(run, before.ChangesSince(connection));
+            before.DropCopies(connection);
         }
     }
     const std::optional<UncertainEntry> entry = store.UncertainOf(run);

@@ -15,7 +15,7 @@ namespace velthorn::journal {
 using sql::StoredValue;
 
 namespace {
-constexpr quint32 kImageFormat = 0x56494d31;  // "VIM1"
+constexpr quint32 kImageFormat = 0x56494d32;  // "VIM2"
 
 std::vector<StoredValue> KeyOf(const std::vector<StoredValue>& row, const std::vector<int>& at) {
     std::vector<StoredValue> key;
@@ -35,9 +35,10 @@ bool HasTable(const QStringList& tables, const QString& table) {
 
 template <typename Each>
 void TableImages::ReadRows(sql::Connection& connection, const QString& table, QStringList* columns,
-                           Each each) {
+                           Each each, const QString& statement) {
     sql::Recordset rows;
-    rows.Open(schema::journal::SelectWholeTable(table), connection);
+    rows.Open(statement.isEmpty() ? schema::journal::SelectWholeTable(table) : statement,
+              connection);
     QStringList named;
     for (const QString& column : rows.columns())
         named << column;
@@ -101,13 +102,62 @@ TableImages TableImages::Read(sql::Connection& connection, const QStringList& ta
     return image;
 }
 
+TableImages TableImages::CopyThere(sql::Connection& connection, const QStringList& tables,
+                                   const QString& token) {
+    if (!connection.dialect().copiesTablesThere()) return Read(connection, tables);
+    TableImages image;
+    const QStringList present = connection.Tables();
+    try {
+        for (const QString& name : tables) {
+            if (!HasTable(present, name)) continue;
+            Table table;
+            table.name = name;
+            sql::Recordset shape;
+            shape.Open(schema::journal::SelectNoRow(name), connection);
+            for (const QString& column : shape.columns())
+                table.columns << column;
+            shape.Close();
+            table.keyColumns = KeyColumnsOf(name, table.columns);
+            table.keyAt = KeyPositions(table.keyColumns, table.columns);
+            if (table.keyColumns.isEmpty()) {
+                // Rows counted alike (the pool, the work lists) are few: held here.
+                ReadRows(connection, name, &table.columns,
+                         [&table](const std::vector<StoredValue>&, const QByteArray& encoded) {
+                             ++table.alike[encoded];
+                         });
+            } else {
+                const QString copy = QStringLiteral("vtj_%1_%2").arg(token, name);
+                connection.Execute(schema::journal::CopyTable(connection.dialect(), name, copy));
+                table.copy = copy;
+            }
+            image.tables_.push_back(std::move(table));
+        }
+    } catch (...) {
+        image.DropCopies(connection);
+        throw;
+    }
+    return image;
+}
+
+void TableImages::DropCopies(sql::Connection& connection) {
+    for (Table& table : tables_) {
+        if (table.copy.isEmpty()) continue;
+        try {
+            connection.Execute(schema::journal::DropCopy(table.copy));
+        } catch (const VelthornError&) {
+            // Left on the database: a copy of the product's own rows, and no harm to them.
+        }
+        table.copy.clear();
+    }
+}
+
 QByteArray TableImages::Encoded() const {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << kImageFormat << static_cast<quint32>(tables_.size());
     for (const Table& table : tables_) {
-        out << table.name << table.columns << table.keyColumns;
+        out << table.name << table.copy << table.columns << table.keyColumns;
         out << static_cast<quint64>(table.rows.size());
         for (const auto& [key, row] : table.rows)
             out << row;
@@ -130,7 +180,7 @@ TableImages TableImages::Decoded(const QByteArray& bytes) {
     TableImages image;
     for (quint32 t = 0; t < count; ++t) {
         Table table;
-        in >> table.name >> table.columns >> table.keyColumns;
+        in >> table.name >> table.copy >> table.columns >> table.keyColumns;
         table.keyAt = KeyPositions(table.keyColumns, table.columns);
         quint64 rows = 0;
         in >> rows;
@@ -225,10 +275,65 @@ void TableImages::Compare(sql::Connection& connection, Table& table, std::vector
     table.alike.clear();
 }
 
+void TableImages::CompareCopy(sql::Connection& connection, Table& table,
+                              std::vector<RowChange>& out) {
+    namespace sj = schema::journal;
+    bool keyTwice = false;
+    std::unordered_map<QByteArray, std::vector<StoredValue>> before;
+    ReadRows(
+        connection, table.name, &table.columns,
+        [&](const std::vector<StoredValue>& values, const QByteArray&) {
+            keyTwice =
+                !before.emplace(EncodeKey(KeyOf(values, table.keyAt)), values).second || keyTwice;
+        },
+        sj::RowsOnlyIn(table.copy, table.name));
+    std::vector<std::pair<QByteArray, std::vector<StoredValue>>> now;
+    std::unordered_set<QByteArray> nowKeys;
+    ReadRows(
+        connection, table.name, &table.columns,
+        [&](const std::vector<StoredValue>& values, const QByteArray&) {
+            QByteArray key = EncodeKey(KeyOf(values, table.keyAt));
+            keyTwice = !nowKeys.insert(key).second || keyTwice;
+            now.emplace_back(std::move(key), values);
+        },
+        sj::RowsOnlyIn(table.name, table.copy));
+    if (keyTwice) {
+        // A key held twice: the table's rows are counted alike, the copy's read whole.
+        table.keyColumns.clear();
+        table.keyAt = KeyPositions(table.keyColumns, table.columns);
+        ReadRows(
+            connection, table.name, &table.columns,
+            [&table](const std::vector<StoredValue>&, const QByteArray& encoded) {
+                ++table.alike[encoded];
+            },
+            sj::SelectWholeTable(table.copy));
+        Compare(connection, table, out);
+        return;
+    }
+    for (const auto& [key, values] : now) {
+        const auto was = before.find(key);
+        if (was == before.end()) {
+            out.push_back(ChangeOfInsert(table.name, table.columns, table.keyColumns, values));
+            continue;
+        }
+        for (RowChange& change :
+             ChangesOfUpdate(table.name, table.columns, table.keyColumns, was->second, values))
+            out.push_back(std::move(change));
+        before.erase(was);
+    }
+    for (const auto& [key, values] : before)
+        out.push_back(ChangeOfDelete(table.name, table.columns, table.keyColumns, values));
+}
+
 std::vector<RowChange> TableImages::ChangesSince(sql::Connection& connection) {
     std::vector<RowChange> changes;
-    for (Table& table : tables_)
-        Compare(connection, table, changes);
+    for (Table& table : tables_) {
+        if (table.copy.isEmpty()) {
+            Compare(connection, table, changes);
+        } else {
+            CompareCopy(connection, table, changes);
+        }
+    }
     return changes;
 }
 

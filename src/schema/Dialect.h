@@ -42,6 +42,11 @@ class Dialect {
     }
     // The bulk engine's set-based statements and temporary work tables run here.
     bool takesSetStatements() const;
+    // A table may be copied on the database itself, and compared there row by row (EXCEPT).
+    bool copiesTablesThere() const {
+        return system_ == System::SqlServer || system_ == System::PostgreSql ||
+               system_ == System::SqliteOdbc;
+    }
     // Several rows in one insert.
     bool multiRowInserts() const { return system_ != System::AccessFile; }
     // A work table's name as statements write it (SQL Server's temporary tables start with #).

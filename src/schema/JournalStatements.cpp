@@ -190,6 +190,24 @@ QString SelectWholeTable(const QString& table) {
     return QStringLiteral("SELECT * FROM ") + table;
 }
 
+QString SelectNoRow(const QString& table) {
+    return QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0");
+}
+
+QString CopyTable(const Dialect& dialect, const QString& table, const QString& copy) {
+    if (dialect.system() == System::SqlServer)
+        return QStringLiteral("SELECT * INTO %1 FROM %2").arg(copy, table);
+    return QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2").arg(copy, table);
+}
+
+QString RowsOnlyIn(const QString& table, const QString& other) {
+    return QStringLiteral("SELECT * FROM %1 EXCEPT SELECT * FROM %2").arg(table, other);
+}
+
+QString DropCopy(const QString& copy) {
+    return QStringLiteral("DROP TABLE ") + copy;
+}
+
 QString InsertImage() {
     return QStringLiteral("INSERT OR REPLACE INTO images (run, image) VALUES (?, ?)");
 }

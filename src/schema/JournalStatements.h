@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "schema/BoundStatement.h"
+#include "schema/Dialect.h"
 
 namespace velthorn::schema::journal {
 
@@ -82,6 +83,12 @@ QString SelectProductTables();
 QString SelectColumnsOf();  // the table: its column names in order
 // --- a product's table read whole, where no hook shows its changes (compared before and after)
 QString SelectWholeTable(const QString& table);
+// ... or copied on the database itself, and compared there: no row of the table read twice, none
+// returned but those that differ.
+QString SelectNoRow(const QString& table);  // its columns only
+QString CopyTable(const Dialect& dialect, const QString& table, const QString& copy);
+QString RowsOnlyIn(const QString& table, const QString& other);  // what `other` lacks exactly
+QString DropCopy(const QString& copy);
 
 // --- a run's rows put back in the product database
 // A value a key or a check compares with: `=` with a value, IS NULL with none.
