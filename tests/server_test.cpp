@@ -342,6 +342,43 @@ TEST_P(JournalOnAServer, AKilledRunIsUndoneToTheDatabaseBeforeIt) {
     EXPECT_EQ(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
 }
 
+// Where the server cannot compare a table's rows (PostgreSQL has no equality for json, as SQL
+// Server has none for ntext), the copy is read back whole and compared here: undo still gives
+// the database before the run.
+TEST(JournalOnAServerTable, ThatTheServerCannotCompareIsComparedHere) {
+    REQUIRE_SERVER();
+    Workspace workspace;
+    PostgresServer server;
+    server.CreateDatabase("stock");
+    OdbcRegistration registration(OdbcRegistration::PostgresDriver());
+    demo::DemoOptions onServer = Options(workspace.Path("server"), "P.64 (Bar)", 300);
+    onServer.odbc = server.OdbcString("stock");
+    const demo::DemoResult served = demo::WriteDemo(onServer);
+    {
+        const QString connection = QString("server-test-%1").arg(++g_connections);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
+            db.setDatabaseName(server.OdbcString("stock"));
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery query(db);
+            ASSERT_TRUE(query.exec("ALTER TABLE Pta5 ADD COLUMN Extra json"))
+                << query.lastError().text().toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    const QStringList at = {"--server", server.socketDir(), "--database", "stock",
+                            "--login",  server.user(),      "--password", server.password()};
+    const QStringList before = ContentOf("QODBC", server.OdbcString("stock"));
+    const Outcome ran = RunVelthorn(QStringList{"--price-list", served.priceListPath} + at);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
+    const Outcome undone = RunVelthorn(QStringList{"--undo", "last", "--remove-added"} + at);
+    ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
+    ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")), before);
+    EXPECT_EQ(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, JournalOnAServer, ::testing::Values(false, true),
                          [](const auto& info) {
                              return std::string(info.param ? "RowByRow" : "Bulk");

@@ -277,6 +277,35 @@ void TableImages::Compare(sql::Connection& connection, Table& table, std::vector
 
 void TableImages::CompareCopy(sql::Connection& connection, Table& table,
                               std::vector<RowChange>& out) {
+    try {
+        CompareOnServer(connection, table, out);
+    } catch (const VelthornError&) {
+        // The server cannot compare these rows (a column of a type EXCEPT refuses, SQL Server's
+        // ntext): the copy is read whole instead, and compared here.
+        bool keyTwice = false;
+        table.rows.clear();
+        ReadRows(
+            connection, table.name, &table.columns,
+            [&table, &keyTwice](const std::vector<StoredValue>& values, QByteArray encoded) {
+                keyTwice =
+                    !table.rows.emplace(EncodeKey(KeyOf(values, table.keyAt)), std::move(encoded))
+                         .second ||
+                    keyTwice;
+            },
+            schema::journal::SelectWholeTable(table.copy));
+        if (keyTwice) {
+            table.keyColumns.clear();
+            table.keyAt = KeyPositions(table.keyColumns, table.columns);
+            for (const auto& [key, row] : table.rows)
+                ++table.alike[row];
+            table.rows.clear();
+        }
+        Compare(connection, table, out);
+    }
+}
+
+void TableImages::CompareOnServer(sql::Connection& connection, Table& table,
+                                  std::vector<RowChange>& out) {
     namespace sj = schema::journal;
     bool keyTwice = false;
     std::unordered_map<QByteArray, std::vector<StoredValue>> before;

@@ -58,8 +58,11 @@ class TableImages {
     static void ReadRows(sql::Connection& connection, const QString& table, QStringList* columns,
                          Each each, const QString& statement = QString());
     static void Compare(sql::Connection& connection, Table& table, std::vector<RowChange>& out);
-    // A copied table compared on the database: the rows either side lacks, matched by key.
+    // A copied table compared on the database: the rows either side lacks, matched by key (or,
+    // where the database cannot compare them, the copy read whole and compared here).
     static void CompareCopy(sql::Connection& connection, Table& table, std::vector<RowChange>& out);
+    static void CompareOnServer(sql::Connection& connection, Table& table,
+                                std::vector<RowChange>& out);
 
     std::vector<Table> tables_;
 };
