@@ -68,17 +68,24 @@ QStringList Content(QSqlDatabase& db) {
 
 std::atomic<int> g_connections{0};
 
-QStringList ContentOf(const QString& driver, const QString& name) {
+// Opens a database of `driver` named `name` under a connection of its own, hands it to `use`,
+// and lets the connection go.
+template <typename Use>
+void OnDatabase(const QString& driver, const QString& name, Use use) {
     const QString connection = QString("server-test-%1").arg(++g_connections);
-    QStringList content;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection);
         db.setDatabaseName(name);
         EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-        content = Content(db);
+        use(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+}
+
+QStringList ContentOf(const QString& driver, const QString& name) {
+    QStringList content;
+    OnDatabase(driver, name, [&content](QSqlDatabase& db) { content = Content(db); });
     return content;
 }
 
@@ -208,38 +215,46 @@ TEST(BulkOnAServer, EndsWhereTheRowByRowPathEndsOnAFile) {
 
 // Each part's price on the server, by its identifier.
 std::map<int, double> PricesOn(const QString& odbc) {
-    const QString connection = QString("server-test-%1").arg(++g_connections);
     std::map<int, double> prices;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
-        db.setDatabaseName(odbc);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    OnDatabase("QODBC", odbc, [&prices](QSqlDatabase& db) {
         QSqlQuery query(db);
         EXPECT_TRUE(query.exec("SELECT PartID, Price FROM Pta5"));
         while (query.next())
             prices[query.value(0).toInt()] = query.value(1).toDouble();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
     return prices;
 }
 
 // The tables of the server's database whose names start with `prefix`.
 QStringList TablesStartingWith(const QString& odbc, const QString& prefix) {
-    const QString connection = QString("server-test-%1").arg(++g_connections);
     QStringList found;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
-        db.setDatabaseName(odbc);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    OnDatabase("QODBC", odbc, [&found, &prefix](QSqlDatabase& db) {
         for (const QString& table : db.tables()) {
             if (table.startsWith(prefix, Qt::CaseInsensitive)) found << table;
         }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    });
     return found;
 }
+
+// The demo on a server of the test's own, and the arguments that reach its database.
+struct DemoOnServer {
+    explicit DemoOnServer(int parts) {
+        server.CreateDatabase("stock");
+        demo::DemoOptions options = Options(workspace.Path("server"), "P.64 (Bar)", parts);
+        options.odbc = odbc();
+        served = demo::WriteDemo(options);
+        at = {"--server", server.socketDir(), "--database", "stock",
+              "--login",  server.user(),      "--password", server.password()};
+    }
+    QString odbc() const { return server.OdbcString("stock"); }
+    QStringList content() const { return ContentOf("QODBC", odbc()); }
+
+    Workspace workspace;
+    PostgresServer server;
+    OdbcRegistration registration{OdbcRegistration::PostgresDriver()};
+    demo::DemoResult served;
+    QStringList at;
+};
 
 // A run on a server is journalled with its rows, as one on a file is (found by comparing the
 // tables it writes before and after): its changes workbook counts the prices that moved, and
@@ -249,21 +264,15 @@ class JournalOnAServer : public ::testing::TestWithParam<bool> {};
 TEST_P(JournalOnAServer, TheChangesWorkbookReadsTheRunAndUndoGivesTheDatabaseBeforeIt) {
     REQUIRE_SERVER();
     const bool rowByRow = GetParam();
-    Workspace workspace;
-    PostgresServer server;
-    server.CreateDatabase("stock");
-    OdbcRegistration registration(OdbcRegistration::PostgresDriver());
-    demo::DemoOptions onServer = Options(workspace.Path("server"), "P.64 (Bar)", 300);
-    onServer.odbc = server.OdbcString("stock");
-    const demo::DemoResult served = demo::WriteDemo(onServer);
-    const QStringList at = {"--server", server.socketDir(), "--database", "stock",
-                            "--login",  server.user(),      "--password", server.password()};
-    const QStringList before = ContentOf("QODBC", server.OdbcString("stock"));
-    const std::map<int, double> pricesBefore = PricesOn(server.OdbcString("stock"));
+    DemoOnServer demo(300);
+    const QStringList& at = demo.at;
+    const QStringList before = demo.content();
+    const std::map<int, double> pricesBefore = PricesOn(demo.odbc());
 
-    const QString trace = workspace.Path("trace.sql");
+    const QString trace = demo.workspace.Path("trace.sql");
     QStringList run =
-        QStringList{"--price-list", served.priceListPath, "--reorganise", "--trace", trace} + at;
+        QStringList{"--price-list", demo.served.priceListPath, "--reorganise", "--trace", trace} +
+        at;
     if (rowByRow) run << "--row-by-row";
     const Outcome ran = RunVelthorn(run);
     ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
@@ -272,10 +281,10 @@ TEST_P(JournalOnAServer, TheChangesWorkbookReadsTheRunAndUndoGivesTheDatabaseBef
     const QString traced = QString::fromUtf8(test::ContentOf(trace));
     EXPECT_TRUE(traced.contains("CREATE TABLE vtj_")) << "no copy made on the server";
     EXPECT_TRUE(traced.contains(" EXCEPT SELECT * FROM vtj_")) << "not compared on the server";
-    EXPECT_EQ(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
-    ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
+    EXPECT_EQ(TablesStartingWith(demo.odbc(), "vtj_"), QStringList());
+    ASSERT_NE(demo.content(), before);
     int rose = 0, fell = 0;
-    for (const auto& [part, price] : PricesOn(server.OdbcString("stock"))) {
+    for (const auto& [part, price] : PricesOn(demo.odbc())) {
         const auto was = pricesBefore.find(part);
         if (was == pricesBefore.end()) continue;
         rose += price > was->second;
@@ -283,13 +292,14 @@ TEST_P(JournalOnAServer, TheChangesWorkbookReadsTheRunAndUndoGivesTheDatabaseBef
     }
     ASSERT_GT(rose + fell, 0);
 
-    const QString book = workspace.Path("changes.xlsx");
+    const QString book = demo.workspace.Path("changes.xlsx");
     const Outcome written = RunVelthorn(QStringList{"--changes", book} + at);
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (!soffice.isEmpty()) {
-        const QString folder = workspace.Path("csv");
-        const Outcome converted = ConvertSheetsToCsv(soffice, book, folder, workspace.Path("lo"));
+        const QString folder = demo.workspace.Path("csv");
+        const Outcome converted =
+            ConvertSheetsToCsv(soffice, book, folder, demo.workspace.Path("lo"));
         ASSERT_EQ(converted.exitCode, 0) << converted.err.toStdString();
         EXPECT_EQ(CsvLines(folder + QStringLiteral("/changes-ราคาขึ้น.csv")).size() - 1, rose);
         EXPECT_EQ(CsvLines(folder + QStringLiteral("/changes-ราคาลง.csv")).size() - 1, fell);
@@ -297,7 +307,7 @@ TEST_P(JournalOnAServer, TheChangesWorkbookReadsTheRunAndUndoGivesTheDatabaseBef
 
     const Outcome undone = RunVelthorn(QStringList{"--undo", "last", "--remove-added"} + at);
     ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
-    ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")), before);
+    ExpectSameContent(demo.content(), before);
 }
 
 // Killed half-way, the run's journal holds the tables as they were before it wrote: undo
@@ -305,18 +315,11 @@ TEST_P(JournalOnAServer, TheChangesWorkbookReadsTheRunAndUndoGivesTheDatabaseBef
 TEST_P(JournalOnAServer, AKilledRunIsUndoneToTheDatabaseBeforeIt) {
     REQUIRE_SERVER();
     const bool rowByRow = GetParam();
-    Workspace workspace;
-    PostgresServer server;
-    server.CreateDatabase("stock");
-    OdbcRegistration registration(OdbcRegistration::PostgresDriver());
-    demo::DemoOptions onServer = Options(workspace.Path("server"), "P.64 (Bar)", 1200);
-    onServer.odbc = server.OdbcString("stock");
-    const demo::DemoResult served = demo::WriteDemo(onServer);
-    const QStringList at = {"--server", server.socketDir(), "--database", "stock",
-                            "--login",  server.user(),      "--password", server.password()};
-    const QStringList before = ContentOf("QODBC", server.OdbcString("stock"));
+    DemoOnServer demo(1200);
+    const QStringList& at = demo.at;
+    const QStringList before = demo.content();
 
-    QStringList run = QStringList{"--price-list", served.priceListPath} + at;
+    QStringList run = QStringList{"--price-list", demo.served.priceListPath} + at;
     if (rowByRow) run << "--row-by-row";
     QProcess process;
     process.setReadChannel(QProcess::StandardError);
@@ -332,14 +335,14 @@ TEST_P(JournalOnAServer, AKilledRunIsUndoneToTheDatabaseBeforeIt) {
     process.kill();
     process.waitForFinished();
     ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run ended before it was killed";
-    ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
+    ASSERT_NE(demo.content(), before);
 
     // The copies the killed run made are compared by the undo, then dropped.
-    EXPECT_NE(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
+    EXPECT_NE(TablesStartingWith(demo.odbc(), "vtj_"), QStringList());
     const Outcome undone = RunVelthorn(QStringList{"--undo", "last", "--remove-added"} + at);
     ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
-    ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")), before);
-    EXPECT_EQ(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
+    ExpectSameContent(demo.content(), before);
+    EXPECT_EQ(TablesStartingWith(demo.odbc(), "vtj_"), QStringList());
 }
 
 // Where the server cannot compare a table's rows (PostgreSQL has no equality for json, as SQL
@@ -347,36 +350,21 @@ TEST_P(JournalOnAServer, AKilledRunIsUndoneToTheDatabaseBeforeIt) {
 // the database before the run.
 TEST(JournalOnAServerTable, ThatTheServerCannotCompareIsComparedHere) {
     REQUIRE_SERVER();
-    Workspace workspace;
-    PostgresServer server;
-    server.CreateDatabase("stock");
-    OdbcRegistration registration(OdbcRegistration::PostgresDriver());
-    demo::DemoOptions onServer = Options(workspace.Path("server"), "P.64 (Bar)", 300);
-    onServer.odbc = server.OdbcString("stock");
-    const demo::DemoResult served = demo::WriteDemo(onServer);
-    {
-        const QString connection = QString("server-test-%1").arg(++g_connections);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", connection);
-            db.setDatabaseName(server.OdbcString("stock"));
-            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-            QSqlQuery query(db);
-            ASSERT_TRUE(query.exec("ALTER TABLE Pta5 ADD COLUMN Extra json"))
-                << query.lastError().text().toStdString();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(connection);
-    }
-    const QStringList at = {"--server", server.socketDir(), "--database", "stock",
-                            "--login",  server.user(),      "--password", server.password()};
-    const QStringList before = ContentOf("QODBC", server.OdbcString("stock"));
-    const Outcome ran = RunVelthorn(QStringList{"--price-list", served.priceListPath} + at);
+    DemoOnServer demo(300);
+    const QStringList& at = demo.at;
+    OnDatabase("QODBC", demo.odbc(), [](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("ALTER TABLE Pta5 ADD COLUMN Extra json"))
+            << query.lastError().text().toStdString();
+    });
+    const QStringList before = demo.content();
+    const Outcome ran = RunVelthorn(QStringList{"--price-list", demo.served.priceListPath} + at);
     ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
-    ASSERT_NE(ContentOf("QODBC", server.OdbcString("stock")), before);
+    ASSERT_NE(demo.content(), before);
     const Outcome undone = RunVelthorn(QStringList{"--undo", "last", "--remove-added"} + at);
     ASSERT_EQ(undone.exitCode, 0) << undone.err.toStdString();
-    ExpectSameContent(ContentOf("QODBC", server.OdbcString("stock")), before);
-    EXPECT_EQ(TablesStartingWith(server.OdbcString("stock"), "vtj_"), QStringList());
+    ExpectSameContent(demo.content(), before);
+    EXPECT_EQ(TablesStartingWith(demo.odbc(), "vtj_"), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalOnAServer, ::testing::Values(false, true),

@@ -57,46 +57,59 @@ void TableImages::ReadRows(sql::Connection& connection, const QString& table, QS
     rows.Close();
 }
 
+TableImages::Table TableImages::Shaped(sql::Connection& connection, const QString& name) {
+    Table table;
+    table.name = name;
+    sql::Recordset shape;
+    shape.Open(schema::journal::SelectNoRow(name), connection);
+    for (const QString& column : shape.columns())
+        table.columns << column;
+    shape.Close();
+    table.keyColumns = KeyColumnsOf(name, table.columns);
+    table.keyAt = KeyPositions(table.keyColumns, table.columns);
+    return table;
+}
+
+void TableImages::Unkey(Table& table) {
+    table.keyColumns.clear();
+    table.keyAt = KeyPositions(table.keyColumns, table.columns);
+    for (const auto& [key, row] : table.rows)
+        ++table.alike[row];
+    table.rows.clear();
+}
+
+void TableImages::Hold(sql::Connection& connection, Table& table, const QString& statement) {
+    if (!table.keyColumns.isEmpty()) {
+        bool keyTwice = false;
+        ReadRows(
+            connection, table.name, &table.columns,
+            [&table, &keyTwice](const std::vector<StoredValue>& values, QByteArray encoded) {
+                keyTwice =
+                    !table.rows.emplace(EncodeKey(KeyOf(values, table.keyAt)), std::move(encoded))
+                         .second ||
+                    keyTwice;
+            },
+            statement);
+        if (!keyTwice) return;
+        // A key held twice is no key: the rows are counted alike, read again.
+        table.rows.clear();
+        Unkey(table);
+    }
+    ReadRows(
+        connection, table.name, &table.columns,
+        [&table](const std::vector<StoredValue>&, const QByteArray& encoded) {
+            ++table.alike[encoded];
+        },
+        statement);
+}
+
 TableImages TableImages::Read(sql::Connection& connection, const QStringList& tables) {
     TableImages image;
     const QStringList present = connection.Tables();
     for (const QString& name : tables) {
         if (!HasTable(present, name)) continue;
-        Table table;
-        table.name = name;
-        bool keysKnown = false;
-        bool keyTwice = false;
-        ReadRows(connection, name, &table.columns,
-                 [&](const std::vector<StoredValue>& values, QByteArray encoded) {
-                     if (!keysKnown) {
-                         table.keyColumns = KeyColumnsOf(name, table.columns);
-                         table.keyAt = KeyPositions(table.keyColumns, table.columns);
-                         keysKnown = true;
-                     }
-                     if (table.keyColumns.isEmpty()) {
-                         ++table.alike[encoded];
-                         return;
-                     }
-                     keyTwice =
-                         !table.rows
-                              .emplace(EncodeKey(KeyOf(values, table.keyAt)), std::move(encoded))
-                              .second ||
-                         keyTwice;
-                 });
-        if (!keysKnown) {
-            table.keyColumns = KeyColumnsOf(name, table.columns);
-            table.keyAt = KeyPositions(table.keyColumns, table.columns);
-        }
-        if (keyTwice) {
-            // A key the table holds twice is no key: its rows are counted alike, read again.
-            table.keyColumns.clear();
-            table.keyAt = KeyPositions(table.keyColumns, table.columns);
-            table.rows.clear();
-            ReadRows(connection, name, &table.columns,
-                     [&table](const std::vector<StoredValue>&, const QByteArray& encoded) {
-                         ++table.alike[encoded];
-                     });
-        }
+        Table table = Shaped(connection, name);
+        Hold(connection, table, QString());
         image.tables_.push_back(std::move(table));
     }
     return image;
@@ -110,21 +123,10 @@ TableImages TableImages::CopyThere(sql::Connection& connection, const QStringLis
     try {
         for (const QString& name : tables) {
             if (!HasTable(present, name)) continue;
-            Table table;
-            table.name = name;
-            sql::Recordset shape;
-            shape.Open(schema::journal::SelectNoRow(name), connection);
-            for (const QString& column : shape.columns())
-                table.columns << column;
-            shape.Close();
-            table.keyColumns = KeyColumnsOf(name, table.columns);
-            table.keyAt = KeyPositions(table.keyColumns, table.columns);
+            Table table = Shaped(connection, name);
             if (table.keyColumns.isEmpty()) {
                 // Rows counted alike (the pool, the work lists) are few: held here.
-                ReadRows(connection, name, &table.columns,
-                         [&table](const std::vector<StoredValue>&, const QByteArray& encoded) {
-                             ++table.alike[encoded];
-                         });
+                Hold(connection, table, QString());
             } else {
                 const QString copy = QStringLiteral("vtj_%1_%2").arg(token, name);
                 connection.Execute(schema::journal::CopyTable(connection.dialect(), name, copy));
@@ -243,11 +245,7 @@ void TableImages::Compare(sql::Connection& connection, Table& table, std::vector
             return;
         }
         // The run left a key twice: the table's rows are counted alike, before and after.
-        table.keyColumns.clear();
-        table.keyAt = KeyPositions(table.keyColumns, table.columns);
-        for (const auto& [key, row] : table.rows)
-            ++table.alike[row];
-        table.rows.clear();
+        Unkey(table);
     }
     std::unordered_map<QByteArray, qint64> alikeNow;
     ReadRows(connection, table.name, &table.columns,
@@ -282,24 +280,8 @@ void TableImages::CompareCopy(sql::Connection& connection, Table& table,
     } catch (const VelthornError&) {
         // The server cannot compare these rows (a column of a type EXCEPT refuses, SQL Server's
         // ntext): the copy is read whole instead, and compared here.
-        bool keyTwice = false;
         table.rows.clear();
-        ReadRows(
-            connection, table.name, &table.columns,
-            [&table, &keyTwice](const std::vector<StoredValue>& values, QByteArray encoded) {
-                keyTwice =
-                    !table.rows.emplace(EncodeKey(KeyOf(values, table.keyAt)), std::move(encoded))
-                         .second ||
-                    keyTwice;
-            },
-            schema::journal::SelectWholeTable(table.copy));
-        if (keyTwice) {
-            table.keyColumns.clear();
-            table.keyAt = KeyPositions(table.keyColumns, table.columns);
-            for (const auto& [key, row] : table.rows)
-                ++table.alike[row];
-            table.rows.clear();
-        }
+        Hold(connection, table, schema::journal::SelectWholeTable(table.copy));
         Compare(connection, table, out);
     }
 }
@@ -328,14 +310,8 @@ void TableImages::CompareOnServer(sql::Connection& connection, Table& table,
         sj::RowsOnlyIn(table.name, table.copy));
     if (keyTwice) {
         // A key held twice: the table's rows are counted alike, the copy's read whole.
-        table.keyColumns.clear();
-        table.keyAt = KeyPositions(table.keyColumns, table.columns);
-        ReadRows(
-            connection, table.name, &table.columns,
-            [&table](const std::vector<StoredValue>&, const QByteArray& encoded) {
-                ++table.alike[encoded];
-            },
-            sj::SelectWholeTable(table.copy));
+        Unkey(table);
+        Hold(connection, table, sj::SelectWholeTable(table.copy));
         Compare(connection, table, out);
         return;
     }

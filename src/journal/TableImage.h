@@ -57,6 +57,13 @@ class TableImages {
     template <typename Each>
     static void ReadRows(sql::Connection& connection, const QString& table, QStringList* columns,
                          Each each, const QString& statement = QString());
+    // The table's columns and its key, as the database names them (no row read).
+    static Table Shaped(sql::Connection& connection, const QString& name);
+    // Holds the rows `statement` selects of the table (all of it when empty): by key, or
+    // counted alike where it has no key or holds one twice.
+    static void Hold(sql::Connection& connection, Table& table, const QString& statement);
+    // The table's key given up: the rows held by key are counted alike.
+    static void Unkey(Table& table);
     static void Compare(sql::Connection& connection, Table& table, std::vector<RowChange>& out);
     // A copied table compared on the database: the rows either side lacks, matched by key (or,
     // where the database cannot compare them, the copy read whole and compared here).
